@@ -1,0 +1,5 @@
+if(CONNECTOR_SANITIZE AND NOT WIN32)
+  set(_flags -fsanitize=${CONNECTOR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_compile_options(${_flags})
+  add_link_options(-fsanitize=${CONNECTOR_SANITIZE})
+endif()

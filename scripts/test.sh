@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds and runs every test suite: native under AddressSanitizer+UBSan and under ThreadSanitizer,
+# then the Windows build under Wine. Exits non-zero when any suite fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh || exit 1
+
+logs=$(mktemp -d /tmp/connector-tests.XXXXXX)
+status=0
+passed=0
+failed=0
+
+# Adds a ctest run's counts to the totals.
+count() {
+  local line
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n1)
+  if [ -z "$line" ]; then status=1; return; fi
+  local f total
+  f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+  passed=$((passed + total - f))
+  failed=$((failed + f))
+}
+
+suite() {  # suite NAME RUNNER...
+  local name=$1; shift
+  echo "=== $name"
+  if ! cmake --preset "$name" >"$logs/$name.configure" 2>&1 || ! cmake --build --preset "$name" >"$logs/$name.build" 2>&1; then
+    cat "$logs/$name.configure" "$logs/$name.build" 2>/dev/null | tail -n 60
+    echo "=== $name: build failed"
+    status=1
+    return
+  fi
+  "$@" ctest --preset "$name" 2>&1 | tee "$logs/$name.ctest" | grep -E '^\s*[0-9]+/[0-9]+ Test|tests passed|FAILED|Failed|\*\*\*'
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  count "$logs/$name.ctest"
+}
+
+suite debug env
+suite tsan env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+suite mingw scripts/with-wine.sh
+
+echo
+echo "Logs: $logs"
+echo "all suites: $passed passed, $failed failed"
+exit $status

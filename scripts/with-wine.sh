@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs a command with a throw-away Wine prefix on a private headless display:
+#   scripts/with-wine.sh ctest --preset mingw
+# One wineserver stays up for the whole command, so each test start costs a fraction of a second.
+set -euo pipefail
+
+work=$(mktemp -d /tmp/connector-wine.XXXXXX)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's HTTP stack follows a proxy even for loopback; the tests talk to loopback only.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+
+xvfb_pid=""
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 3<> "$work/displayfd" || true
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  display=$(head -n1 "$work/displayfd" 2>/dev/null || true)
+  [ -n "$display" ] && break
+  sleep 0.1
+done
+[ -n "${display:-}" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display"
+
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wineboot --init </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1
+"$@"

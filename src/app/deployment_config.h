@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Values that differ between deployments of the connector. Their defaults are fixed at build
+// time; an administrator's connector.json beside the executable may override any of them.
+struct DeploymentConfig {
+  std::array<std::string, 6> entry_points;
+  std::string excluded_entry_point;
+  std::string reference_host;
+  std::string update_server;  // "http://host[:port]" or "https://..."
+  std::string app_guid;
+  std::string rdp_client;     // empty: the platform's own client
+  std::string ansi_code_page;
+
+  bool operator==(const DeploymentConfig&) const = default;
+};
+
+inline constexpr const char* kDeploymentConfigFileName = "connector.json";
+
+DeploymentConfig BuiltInDeploymentConfig();
+
+struct DeploymentConfigResult {
+  DeploymentConfig config;
+  std::string error;  // names the file and, where there is one, the key; empty on success
+};
+
+// Applies the JSON text over the built-in values. `source` names the file in messages.
+DeploymentConfigResult ParseDeploymentConfig(const std::string& json_text, const std::string& source);
+
+// Reads <folder>/connector.json when it exists; without it the built-in values stand.
+DeploymentConfigResult LoadDeploymentConfig(const std::filesystem::path& folder);

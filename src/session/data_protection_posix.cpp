@@ -1,0 +1,139 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <cerrno>
+
+#include "common/output_file.h"
+#include "common/xdg_folders.h"
+#include "session/data_protection.h"
+
+namespace {
+
+// Blob: version, description length (2 bytes LE), description, nonce, cipher text, tag.
+// Everything before the nonce is authenticated as associated data.
+constexpr std::uint8_t kVersion = 1;
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+using Key = std::array<std::uint8_t, kKeySize>;
+
+bool ReadKey(const std::filesystem::path& file, Key& key) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  std::uint8_t buffer[kKeySize + 1];
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got == sizeof buffer) break;
+  }
+  ::close(fd);
+  if (got != kKeySize) return false;
+  std::copy(buffer, buffer + kKeySize, key.begin());
+  return true;
+}
+
+// Made once; O_EXCL keeps a second writer from replacing a key already in use.
+bool CreateKey(const std::filesystem::path& file, Key& key) {
+  if (!CreateOwnerOnlyDirectories(file.parent_path())) return false;
+  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) return false;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno == EEXIST && ReadKey(file, key);
+  const bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok) ::unlink(file.c_str());
+  return ok;
+}
+
+struct CipherContext {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+Bytes Header(std::string_view description) {
+  Bytes h{kVersion, static_cast<std::uint8_t>(description.size() & 0xFF),
+          static_cast<std::uint8_t>(description.size() >> 8)};
+  h.insert(h.end(), description.begin(), description.end());
+  return h;
+}
+
+class KeyFileProtection final : public DataProtection {
+ public:
+  // Without a file of its own, the key is looked up in the user's folder at each call.
+  explicit KeyFileProtection(std::optional<std::filesystem::path> key_file) : key_file_(std::move(key_file)) {}
+
+  std::optional<Bytes> Protect(std::span<const std::uint8_t> data, std::string_view description) override {
+    Key key{};
+    if (description.size() > 0xFFFF) return std::nullopt;
+    const std::filesystem::path file = KeyFile();
+    if (!ReadKey(file, key) && !CreateKey(file, key)) return std::nullopt;
+    Bytes blob = Header(description);
+    const std::size_t header_size = blob.size();
+    blob.resize(header_size + kNonceSize + data.size() + kTagSize);
+    std::uint8_t* nonce = blob.data() + header_size;
+    std::uint8_t* out = nonce + kNonceSize;
+    if (RAND_bytes(nonce, kNonceSize) != 1) return std::nullopt;
+    CipherContext c;
+    int len = 0;
+    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce) != 1 ||
+        EVP_EncryptUpdate(c.ctx, nullptr, &len, blob.data(), static_cast<int>(header_size)) != 1 ||
+        EVP_EncryptUpdate(c.ctx, out, &len, data.data(), static_cast<int>(data.size())) != 1 ||
+        EVP_EncryptFinal_ex(c.ctx, out + len, &len) != 1 ||
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagSize, out + data.size()) != 1) {
+      return std::nullopt;
+    }
+    return blob;
+  }
+
+  std::optional<Bytes> Unprotect(std::span<const std::uint8_t> blob, std::string* description) override {
+    if (blob.size() < 3 || blob[0] != kVersion) return std::nullopt;
+    const std::size_t desc_size = blob[1] | (static_cast<std::size_t>(blob[2]) << 8);
+    const std::size_t header_size = 3 + desc_size;
+    if (blob.size() < header_size + kNonceSize + kTagSize) return std::nullopt;
+    Key key{};
+    if (!ReadKey(KeyFile(), key)) return std::nullopt;
+    const std::uint8_t* nonce = blob.data() + header_size;
+    const std::uint8_t* in = nonce + kNonceSize;
+    const std::size_t in_size = blob.size() - header_size - kNonceSize - kTagSize;
+    Bytes data(in_size);
+    Bytes tag(in + in_size, in + in_size + kTagSize);
+    CipherContext c;
+    int len = 0;
+    if (!c.ctx || EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce) != 1 ||
+        EVP_DecryptUpdate(c.ctx, nullptr, &len, blob.data(), static_cast<int>(header_size)) != 1 ||
+        EVP_DecryptUpdate(c.ctx, data.data(), &len, in, static_cast<int>(in_size)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(c.ctx, data.data() + len, &len) != 1) {
+      return std::nullopt;
+    }
+    if (description) description->assign(blob.begin() + 3, blob.begin() + static_cast<std::ptrdiff_t>(header_size));
+    return data;
+  }
+
+ private:
+  std::filesystem::path KeyFile() const {
+    if (key_file_) return *key_file_;
+    const auto folder = xdg::AppConfigFolder();
+    return folder ? *folder / "protection.key" : std::filesystem::path();
+  }
+
+  std::optional<std::filesystem::path> key_file_;
+};
+
+}  // namespace
+
+DataProtection& SystemDataProtection() {
+  static KeyFileProtection protection(std::nullopt);
+  return protection;
+}
+
+std::unique_ptr<DataProtection> MakeKeyFileProtection(const std::filesystem::path& key_file) {
+  return std::make_unique<KeyFileProtection>(key_file);
+}

@@ -1,0 +1,24 @@
+#include "session/rdp_password.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "session/data_protection.h"
+
+std::string CryptRDPPassword(const std::string& sPassword) {
+  return CryptRDPPassword(sPassword, SystemDataProtection());
+}
+
+std::string CryptRDPPassword(const std::string& sPassword, DataProtection& protection) {
+  Bytes plain = text::Utf16LeBytes(sPassword);
+  const auto blob = protection.Protect(plain, kRdpPasswordDescription);
+  // The clear copy does not outlive the call.
+  std::fill(plain.begin(), plain.end(), std::uint8_t{0});
+  if (!blob) return {};
+  return BlobDataToHexStr(blob->data(), static_cast<std::int32_t>(blob->size()));
+}
+
+std::string BlobDataToHexStr(const std::uint8_t* P, std::int32_t I) {
+  if (I <= 0 || P == nullptr) return {};
+  return text::HexUpper(P, static_cast<std::size_t>(I));
+}
