@@ -1,3 +1,28 @@
+set(CONNECTOR_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs under ctest")
+
+# connector_add_fuzzer(name SOURCES a.cpp...): a libFuzzer target, run by ctest for a bounded time
+# in the fuzz preset, and ignored by every other build.
+function(connector_add_fuzzer name)
+  if(NOT CONNECTOR_BUILD_FUZZERS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE connector_core)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME fuzz.${name}
+           COMMAND ${name} -max_total_time=${CONNECTOR_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 ${corpus})
+  set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+endfunction()
+
+if(NOT CONNECTOR_BUILD_TESTS)
+  function(connector_add_test)
+  endfunction()
+  return()
+endif()
+
 # GoogleTest: Debian's library natively, Debian's sources (/usr/src/googletest) for the cross build.
 if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

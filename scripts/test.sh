@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: native under AddressSanitizer+UBSan and under ThreadSanitizer,
-# then the Windows build under Wine. Exits non-zero when any suite fails.
+# the libFuzzer targets for a bounded time, then the Windows build under Wine. Exits non-zero when any suite fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
@@ -38,6 +38,7 @@ suite() {  # suite NAME RUNNER...
 
 suite debug env
 suite tsan env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+suite fuzz env
 suite mingw scripts/with-wine.sh
 
 echo

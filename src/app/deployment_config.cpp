@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -83,7 +84,9 @@ DeploymentConfigResult ParseDeploymentConfig(const std::string& json_text, const
     result.error = source + ": must hold one JSON object";
     return result;
   }
-  for (const auto& [key, value] : doc.items()) {
+  for (const auto& item : doc.items()) {
+    const std::string& key = item.key();
+    const Json& value = item.value();
     const auto& rules = Rules();
     const auto rule = std::find_if(rules.begin(), rules.end(), [&](const KeyRule& r) { return key == r.key; });
     if (rule == rules.end()) {
