@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+// Where every control stands, at 96 dpi; front ends scale it to the screen.
+
+enum class ControlId {
+  lUser, eUser, lPassword, ePassword, lServer, cbServer, lWindowSize, cbWindowSize, cbSaveCred,
+  cbAutoConnect, bConnect, cbRedirectclipboard, cbRedirectprinters, lLanguage, cbLang,
+  lColor, cbColor, lKeys, cbKeys, cbDisplayconnectionbar, cbAllow_font_smoothing,
+  cbBitmapcachepersistenable, cbCompression, lVersion,
+  mDiag, bDiag, bDiagCopy,
+};
+
+enum class ControlKind { Label, Edit, PasswordEdit, ComboBox, CheckBox, Button, Memo };
+
+enum class LayoutPage { Connect, Settings, Diag };
+
+struct ControlLayout {
+  ControlId id;
+  std::string_view name;
+  LayoutPage page;
+  ControlKind kind;
+  int left, top, width, height;
+  int tab_order;  // within the page; -1 for controls the keyboard does not reach
+};
+
+inline constexpr std::string_view kWindowCaption = "Brannoway Remote Connector";
+inline constexpr int kClientWidth = 471;
+inline constexpr int kClientHeight = 303;
+inline constexpr std::string_view kFontFamily = "Tahoma";
+inline constexpr int kFontPixelHeight = 11;
+
+extern const std::array<ControlLayout, 27> kWindowLayout;
+
+const ControlLayout& LayoutOf(ControlId id);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct DeploymentConfig;
+
+// What a connect hands to the RDP client.
+struct ClientLaunchRequest {
+  std::filesystem::path file;  // the connection file
+  std::string host;            // the chosen entry point, as selection returned it
+  std::string server_address;  // host and ":777"
+  std::string domain;          // the profile's domain
+  std::string password;        // as typed; only clients that cannot read the file's protected form get it
+};
+
+struct ClientProcess {
+  std::int64_t process_id = 0;
+  std::int64_t thread_id = 0;
+};
+
+struct ClientLaunchResult {
+  bool started = false;
+  std::string error;  // the system error text when the client could not be started
+  ClientProcess process;
+};
+
+class ClientLauncher {
+ public:
+  virtual ~ClientLauncher() = default;
+  virtual ClientLaunchResult Launch(const ClientLaunchRequest& request) = 0;
+};
+
+// The platform's client: the system folder's mstsc.exe on Windows, FreeRDP elsewhere.
+std::unique_ptr<ClientLauncher> MakeSystemClientLauncher(const DeploymentConfig& config);
+
+// A host the client may be given: a host name, an IPv4 address, or a bracketed IPv6 address.
+// Anything else could smuggle options or a second argument onto the client's command line.
+bool IsValidClientHost(const std::string& host);
+std::string InvalidHostMessage(const std::string& host);
+
+// mstsc.exe "<file>" /v:<server address>
+std::wstring MstscCommandLine(const std::filesystem::path& file, const std::string& server_address);
+
+// The FreeRDP argument vector: <client> <file> /v:<address> /d:<domain> /from-stdin
+std::vector<std::string> FreeRdpArguments(const std::string& client, const std::filesystem::path& file,
+                                          const std::string& server_address, const std::string& domain);
+
+inline constexpr const char* kClientStartFailed = "Failed to start MSTSC.EXE";

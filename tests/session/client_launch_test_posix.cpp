@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/deployment_config.h"
+#include "session/client_launch.h"
+#include "support/environment.h"
+#include "support/files.h"
+
+namespace {
+
+class FreeRdpLaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.Set("CONNECTOR_RECORD_FILE", (dir_.path() / "record.txt").string());
+    config_.rdp_client = RECORD_CLIENT_PATH;
+  }
+
+  std::string WaitForRecord() {
+    const auto file = dir_.path() / "record.txt";
+    for (int i = 0; i < 500; ++i) {
+      const std::string s = ReadText(file);
+      if (s.find("<end>") != std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return ReadText(file);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ReadText(file);
+  }
+
+  TempDir dir_;
+  ScopedEnv env_;
+  DeploymentConfig config_ = BuiltInDeploymentConfig();
+  ClientLaunchRequest request_{"/tmp/QOR/Brannoway.rdp", "127.0.0.1", "127.0.0.1:777", "kelvane", " pa\"ss $(x)\r "};
+};
+
+TEST_F(FreeRdpLaunchTest, ThePasswordArrivesOnStandardInputOnly) {
+  const ClientLaunchResult r = MakeSystemClientLauncher(config_)->Launch(request_);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_GT(r.process.process_id, 0);
+  const std::string record = WaitForRecord();
+  EXPECT_NE(record.find("arg:/tmp/QOR/Brannoway.rdp\narg:/v:127.0.0.1:777\narg:/d:kelvane\narg:/from-stdin\n"),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find("stdin: pa\"ss $(x)\r \n<end>"), std::string::npos) << record;
+  EXPECT_EQ(record.find("pa\"ss", record.find("<end>")), std::string::npos) << "password in the environment";
+  EXPECT_EQ(record.find("pa\"ss"), record.find("stdin: pa") + 7) << "password anywhere but stdin";
+}
+
+TEST_F(FreeRdpLaunchTest, FailuresCarryTheReason) {
+  config_.rdp_client = (dir_.path() / "no-such-client").string();
+  ClientLaunchResult r = MakeSystemClientLauncher(config_)->Launch(request_);
+  EXPECT_FALSE(r.started);
+  EXPECT_FALSE(r.error.empty());
+
+  config_.rdp_client = RECORD_CLIENT_PATH;
+  env_.Unset("HOME");
+  r = MakeSystemClientLauncher(config_)->Launch(request_);
+  EXPECT_FALSE(r.started);
+  EXPECT_NE(r.error.find("HOME"), std::string::npos) << r.error;
+}
+
+TEST_F(FreeRdpLaunchTest, WithoutAConfiguredClientFreeRdpIsLookedUpOnThePath) {
+  TempDir bin;
+  std::filesystem::copy_file(RECORD_CLIENT_PATH, bin.path() / "xfreerdp");
+  env_.Set("PATH", bin.path().string());
+  config_.rdp_client.clear();
+  const ClientLaunchResult r = MakeSystemClientLauncher(config_)->Launch(request_);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_NE(WaitForRecord().find("arg:" + (bin.path() / "xfreerdp").string() + "\n"), std::string::npos);
+
+  env_.Set("PATH", dir_.path().string());
+  EXPECT_FALSE(MakeSystemClientLauncher(config_)->Launch(request_).started);
+}
+
+}  // namespace
