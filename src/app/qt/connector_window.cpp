@@ -1,0 +1,158 @@
+#include "app/qt/connector_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+
+namespace {
+
+constexpr std::array<LayoutPage, 3> kPages = {LayoutPage::Connect, LayoutPage::Settings, LayoutPage::Diag};
+
+double ScreenScale() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+  return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+QWidget* NewWidget(ControlKind kind, QWidget* page) {
+  switch (kind) {
+    case ControlKind::Label: return new QLabel(page);
+    case ControlKind::Edit: return new QLineEdit(page);
+    case ControlKind::PasswordEdit: {
+      auto* edit = new QLineEdit(page);
+      edit->setEchoMode(QLineEdit::Password);
+      return edit;
+    }
+    case ControlKind::ComboBox: return new QComboBox(page);
+    case ControlKind::CheckBox: return new QCheckBox(page);
+    case ControlKind::Button: return new QPushButton(page);
+    case ControlKind::Memo: {
+      auto* memo = new QPlainTextEdit(page);
+      memo->setReadOnly(true);
+      memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+      memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      memo->setContextMenuPolicy(Qt::CustomContextMenu);
+      return memo;
+    }
+  }
+  return new QWidget(page);
+}
+
+}  // namespace
+
+QFont WindowFont(double scale) {
+  QFont font{QString::fromUtf8(kFontFamily.data(), static_cast<int>(kFontFamily.size()))};
+  if (QFontInfo(font).family() != font.family()) font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPixelSize(static_cast<int>(std::lround(kFontPixelHeight * scale)));
+  return font;
+}
+
+ConnectorWindow::ConnectorWindow(QWidget* parent) : QWidget(parent), scale_(ScreenScale()) {
+  const auto px = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
+  setFont(WindowFont(scale_));
+  setFixedSize(px(kClientWidth), px(kClientHeight));
+
+  // The panel lies under the pages and shows only while they are hidden.
+  panel_ = new QLabel(this);
+  panel_->setAlignment(Qt::AlignCenter);
+  panel_->setGeometry(rect());
+
+  pages_ = new QTabWidget(this);
+  pages_->setGeometry(rect());
+  for (LayoutPage page : kPages) {
+    auto* sheet = new QWidget(pages_);
+    page_widgets_[static_cast<std::size_t>(page)] = sheet;
+    pages_->addTab(sheet, QString());
+  }
+  for (const ControlLayout& layout : kWindowLayout) {
+    controls_[static_cast<std::size_t>(layout.id)] = MakeControl(layout, Page(layout.page));
+  }
+  ControlAs<QLabel>(ControlId::lVersion)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  diag_menu_ = new QMenu(this);
+  copy_action_ = diag_menu_->addAction(QString());
+  diag_menu_->addSeparator();
+  clear_action_ = diag_menu_->addAction(QString());
+  auto* memo = ControlAs<QPlainTextEdit>(ControlId::mDiag);
+  connect(memo, &QWidget::customContextMenuRequested, this,
+          [this, memo](const QPoint& at) { diag_menu_->popup(memo->viewport()->mapToGlobal(at)); });
+  ApplyTabOrder();
+}
+
+QWidget* ConnectorWindow::MakeControl(const ControlLayout& layout, QWidget* page) {
+  const auto px = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
+  QWidget* widget = NewWidget(layout.kind, page);
+  widget->setObjectName(QString::fromUtf8(layout.name.data(), static_cast<int>(layout.name.size())));
+  widget->setGeometry(px(layout.left), px(layout.top), px(layout.width), px(layout.height));
+  if (layout.tab_order < 0) widget->setFocusPolicy(Qt::NoFocus);
+  return widget;
+}
+
+void ConnectorWindow::ApplyTabOrder() {
+  for (LayoutPage page : kPages) {
+    std::vector<const ControlLayout*> order;
+    for (const ControlLayout& c : kWindowLayout) {
+      if (c.page == page && c.tab_order >= 0) order.push_back(&c);
+    }
+    std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->tab_order < b->tab_order; });
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(Control(order[i - 1]->id), Control(order[i]->id));
+  }
+}
+
+void ConnectorWindow::BringToFront() {
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  show();
+  raise();
+  activateWindow();
+}
+
+void ConnectorWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_ || event->spontaneous()) return;
+  shown_ = true;
+  if (on_first_show) on_first_show();
+}
+
+void ConnectorWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || activated_ || !isActiveWindow()) return;
+  activated_ = true;
+  if (on_first_activate) on_first_activate();
+}
+
+void ConnectorWindow::closeEvent(QCloseEvent* event) {
+  if (on_close) on_close();
+  event->accept();
+}
+
+// The Connect button is the window's default button: Enter that no control takes presses it, and a
+// focused push button takes Enter itself.
+void ConnectorWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  auto* target = qobject_cast<QPushButton*>(focusWidget());
+  if (!target) target = ControlAs<QPushButton>(ControlId::bConnect);
+  if (target->isVisible() && target->isEnabled()) {
+    target->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}

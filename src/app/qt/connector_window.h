@@ -1,0 +1,68 @@
+#pragma once
+
+// The connector's window as Qt widgets: every control of the window layout on its page, at its
+// place scaled to the screen, in its tab order. It knows nothing of what the controls mean; the
+// binding fills them and forwards their events.
+
+#include <array>
+#include <functional>
+
+#include <QWidget>
+
+#include "app/window_layout.h"
+
+class QLabel;
+class QMenu;
+class QAction;
+class QTabWidget;
+
+class ConnectorWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ConnectorWindow(QWidget* parent = nullptr);
+
+  QWidget* Control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
+  template <typename Widget>
+  Widget* ControlAs(ControlId id) const { return static_cast<Widget*>(Control(id)); }
+
+  QTabWidget* Pages() const { return pages_; }
+  QWidget* Page(LayoutPage page) const { return page_widgets_[static_cast<std::size_t>(page)]; }
+  QLabel* Panel() const { return panel_; }
+  QMenu* DiagMenu() const { return diag_menu_; }
+  QAction* DiagCopyAction() const { return copy_action_; }
+  QAction* DiagClearAction() const { return clear_action_; }
+  double Scale() const { return scale_; }
+
+  // Restores the window if it is minimised and brings it to the front.
+  void BringToFront();
+
+  // Hooks for the window's life: first show, first activation, close.
+  std::function<void()> on_first_show;
+  std::function<void()> on_first_activate;
+  std::function<void()> on_close;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QWidget* MakeControl(const ControlLayout& layout, QWidget* page);
+  void ApplyTabOrder();
+
+  double scale_ = 1.0;
+  QTabWidget* pages_ = nullptr;
+  QLabel* panel_ = nullptr;
+  QMenu* diag_menu_ = nullptr;
+  QAction* copy_action_ = nullptr;
+  QAction* clear_action_ = nullptr;
+  std::array<QWidget*, 3> page_widgets_{};
+  std::array<QWidget*, kWindowLayout.size()> controls_{};
+  bool shown_ = false;
+  bool activated_ = false;
+};
+
+// Tahoma where the system has it, else the platform's sans serif, at the window's pixel size.
+QFont WindowFont(double scale);

@@ -1,0 +1,277 @@
+#include "app/qt/form_binding.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "app/qor_form.h"
+#include "app/qt/connector_window.h"
+#include "app/qt/memo_positions.h"
+
+namespace {
+
+using Handler = void (TQorForm::*)();
+
+struct LabelBinding {
+  ControlId id;
+  TLabel TQorForm::*state;
+};
+
+constexpr LabelBinding kLabels[] = {
+    {ControlId::lUser, &TQorForm::lUser},       {ControlId::lServer, &TQorForm::lServer},
+    {ControlId::lPassword, &TQorForm::lPassword}, {ControlId::lWindowSize, &TQorForm::lWindowSize},
+    {ControlId::lColor, &TQorForm::lColor},     {ControlId::lKeys, &TQorForm::lKeys},
+    {ControlId::lVersion, &TQorForm::lVersion}, {ControlId::lLanguage, &TQorForm::lLanguage},
+};
+
+struct CheckBinding {
+  ControlId id;
+  TCheckBox TQorForm::*state;
+  Handler click;  // null: the box has no handler
+};
+
+constexpr CheckBinding kChecks[] = {
+    {ControlId::cbSaveCred, &TQorForm::cbSaveCred, nullptr},
+    {ControlId::cbAutoConnect, &TQorForm::cbAutoConnect, nullptr},
+    {ControlId::cbRedirectclipboard, &TQorForm::cbRedirectclipboard, &TQorForm::cbRedirectclipboardClick},
+    {ControlId::cbRedirectprinters, &TQorForm::cbRedirectprinters, &TQorForm::cbRedirectprintersClick},
+    {ControlId::cbDisplayconnectionbar, &TQorForm::cbDisplayconnectionbar, &TQorForm::cbDisplayconnectionbarClick},
+    {ControlId::cbAllow_font_smoothing, &TQorForm::cbAllow_font_smoothing, &TQorForm::cbAllow_font_smoothingClick},
+    {ControlId::cbBitmapcachepersistenable, &TQorForm::cbBitmapcachepersistenable,
+     &TQorForm::cbBitmapcachepersistenableClick},
+    {ControlId::cbCompression, &TQorForm::cbCompression, &TQorForm::cbCompressionClick},
+};
+
+struct ButtonBinding {
+  ControlId id;
+  TButton TQorForm::*state;
+  Handler click;
+};
+
+constexpr ButtonBinding kButtons[] = {
+    {ControlId::bConnect, &TQorForm::bConnect, &TQorForm::bConnectClick},
+    {ControlId::bDiag, &TQorForm::bDiag, &TQorForm::bDiagClick},
+    {ControlId::bDiagCopy, &TQorForm::bDiagCopy, &TQorForm::bDiagCopyClick},
+};
+
+template <typename Object>
+struct ComboBinding {
+  ControlId id;
+  TComboBox<Object> TQorForm::*state;
+  Handler change;
+};
+
+constexpr ComboBinding<TPingValues> kServerCombos[] = {
+    {ControlId::cbServer, &TQorForm::cbServer, &TQorForm::cbServerChange}};
+constexpr ComboBinding<TScreenSize> kSizeCombos[] = {
+    {ControlId::cbWindowSize, &TQorForm::cbWindowSize, &TQorForm::cbWindowSizeChange}};
+constexpr ComboBinding<NoObject> kTextCombos[] = {
+    {ControlId::cbColor, &TQorForm::cbColor, &TQorForm::cbColorChange},
+    {ControlId::cbKeys, &TQorForm::cbKeys, &TQorForm::cbKeysChange},
+    {ControlId::cbLang, &TQorForm::cbLang, &TQorForm::cbLangChange},
+};
+
+struct EditBinding {
+  ControlId id;
+  TEdit TQorForm::*state;
+  Handler key_press;
+  Handler mouse_down;
+};
+
+constexpr EditBinding kEdits[] = {
+    {ControlId::eUser, &TQorForm::eUser, &TQorForm::eUserKeyPress, &TQorForm::eUserMouseDown},
+    {ControlId::ePassword, &TQorForm::ePassword, &TQorForm::ePasswordKeyPress, &TQorForm::ePasswordMouseDown},
+};
+
+constexpr TTabSheet TQorForm::*kSheets[] = {&TQorForm::tabConnect, &TQorForm::tabSettings, &TQorForm::tabDiag};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Setters that leave a widget alone when it already shows the value: setting a text moves the caret.
+void SetText(QLabel* w, const std::string& text) {
+  if (w->text() != Q(text)) w->setText(Q(text));
+}
+void SetText(QAbstractButton* w, const std::string& text) {
+  if (w->text() != Q(text)) w->setText(Q(text));
+}
+void SetText(QLineEdit* w, const std::string& text) {
+  if (w->text() != Q(text)) w->setText(Q(text));
+}
+
+void SetFontColor(QLabel* w, std::uint32_t rgb) {
+  const QColor color = QColor::fromRgb(static_cast<QRgb>(rgb));
+  if (w->palette().color(QPalette::WindowText) == color) return;
+  QPalette palette = w->palette();
+  palette.setColor(QPalette::WindowText, color);
+  w->setPalette(palette);
+}
+
+template <typename Object>
+void SyncCombo(QComboBox* w, const TComboBox<Object>& state) {
+  bool same = w->count() == state.Count();
+  for (int i = 0; same && i < state.Count(); ++i) same = w->itemText(i) == Q(state.items[i].text);
+  if (!same) {
+    w->clear();
+    for (const auto& item : state.items) w->addItem(Q(item.text));
+  }
+  const int index = state.item_index >= 0 && state.item_index < state.Count() ? state.item_index : -1;
+  if (w->currentIndex() != index) w->setCurrentIndex(index);
+}
+
+}  // namespace
+
+FormBinding::FormBinding(TQorForm& form, ConnectorWindow& window) : form_(form), window_(window) {
+  ConnectControls();
+}
+
+void FormBinding::Call(const std::function<void()>& fn) {
+  fn();
+  Sync();
+}
+
+void FormBinding::ConnectControls() {
+  for (const CheckBinding& b : kChecks) {
+    connect(window_.ControlAs<QCheckBox>(b.id), &QCheckBox::clicked, this, [this, b](bool checked) {
+      Call([&] {
+        (form_.*b.state).checked = checked;
+        if (b.click) (form_.*b.click)();
+      });
+    });
+  }
+  for (const ButtonBinding& b : kButtons) {
+    connect(window_.ControlAs<QPushButton>(b.id), &QPushButton::clicked, this,
+            [this, b] { Call([&] { (form_.*b.click)(); }); });
+  }
+  const auto connect_combos = [this](const auto& table) {
+    for (const auto& b : table) {
+      connect(window_.ControlAs<QComboBox>(b.id), &QComboBox::currentIndexChanged, this, [this, b](int index) {
+        Call([&] {
+          (form_.*b.state).item_index = index;
+          (form_.*b.change)();
+        });
+      });
+    }
+  };
+  connect_combos(kServerCombos);
+  connect_combos(kSizeCombos);
+  connect_combos(kTextCombos);
+  for (const EditBinding& b : kEdits) {
+    auto* edit = window_.ControlAs<QLineEdit>(b.id);
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, b](const QString& text) { Call([&] { (form_.*b.state).text = text.toStdString(); }); });
+    edit->installEventFilter(this);
+  }
+  connect(window_.Pages(), &QTabWidget::currentChanged, this,
+          [this](int index) { Call([&] { form_.PageControl1.active_page = static_cast<Page>(index); }); });
+  auto* memo = window_.ControlAs<QPlainTextEdit>(ControlId::mDiag);
+  connect(memo, &QPlainTextEdit::selectionChanged, this, &FormBinding::MemoSelectionChanged);
+  connect(memo, &QPlainTextEdit::cursorPositionChanged, this, &FormBinding::MemoSelectionChanged);
+  connect(window_.DiagCopyAction(), &QAction::triggered, this, [this] { Call([&] { form_.nnCopyClick(); }); });
+  connect(window_.DiagClearAction(), &QAction::triggered, this, [this] { Call([&] { form_.nnClearClick(); }); });
+}
+
+// Key presses and mouse clicks in the two edit boxes reach their handlers before the box acts.
+bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
+  for (const EditBinding& b : kEdits) {
+    if (watched != window_.Control(b.id)) continue;
+    if (event->type() == QEvent::KeyPress) Call([&] { (form_.*b.key_press)(); });
+    if (event->type() == QEvent::MouseButtonPress) Call([&] { (form_.*b.mouse_down)(); });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+// The caret and selection belong to the widget; the logic's copy follows them, and a change the
+// logic makes itself (the copy command's reset) is drawn back.
+void FormBinding::MemoSelectionChanged() {
+  if (syncing_) return;
+  const auto* memo = window_.ControlAs<QPlainTextEdit>(ControlId::mDiag);
+  const QTextCursor cursor = memo->textCursor();
+  const int start = LogicPosition(*memo->document(), cursor.selectionStart());
+  const int end = LogicPosition(*memo->document(), cursor.selectionEnd());
+  form_.mDiag.sel_start = start;
+  form_.mDiag.sel_length = end - start;
+  memo_selection_ = {start, end - start};
+}
+
+void FormBinding::Sync() {
+  if (syncing_) return;
+  syncing_ = true;
+  std::vector<std::unique_ptr<QSignalBlocker>> blockers;
+  for (const ControlLayout& c : kWindowLayout) blockers.push_back(std::make_unique<QSignalBlocker>(window_.Control(c.id)));
+  blockers.push_back(std::make_unique<QSignalBlocker>(window_.Pages()));
+
+  if (window_.windowTitle() != Q(form_.Caption)) window_.setWindowTitle(Q(form_.Caption));
+  for (const LabelBinding& b : kLabels) {
+    auto* label = window_.ControlAs<QLabel>(b.id);
+    const TLabel& state = form_.*b.state;
+    SetText(label, state.caption);
+    SetFontColor(label, state.font_color);
+    label->setEnabled(state.enabled);
+    label->setVisible(state.visible);
+  }
+  for (const CheckBinding& b : kChecks) {
+    auto* box = window_.ControlAs<QCheckBox>(b.id);
+    SetText(box, (form_.*b.state).caption);
+    box->setChecked((form_.*b.state).checked);
+  }
+  for (const ButtonBinding& b : kButtons) {
+    auto* button = window_.ControlAs<QPushButton>(b.id);
+    SetText(button, (form_.*b.state).caption);
+    button->setEnabled((form_.*b.state).enabled);
+  }
+  for (const auto& b : kServerCombos) SyncCombo(window_.ControlAs<QComboBox>(b.id), form_.*b.state);
+  for (const auto& b : kSizeCombos) SyncCombo(window_.ControlAs<QComboBox>(b.id), form_.*b.state);
+  for (const auto& b : kTextCombos) SyncCombo(window_.ControlAs<QComboBox>(b.id), form_.*b.state);
+  for (const EditBinding& b : kEdits) {
+    auto* edit = window_.ControlAs<QLineEdit>(b.id);
+    SetText(edit, (form_.*b.state).text);
+    edit->setEnabled((form_.*b.state).enabled);
+  }
+  QTabWidget* pages = window_.Pages();
+  for (int i = 0; i < pages->count(); ++i) {
+    if (pages->tabText(i) != Q((form_.*kSheets[i]).caption)) pages->setTabText(i, Q((form_.*kSheets[i]).caption));
+  }
+  if (pages->currentIndex() != static_cast<int>(form_.PageControl1.active_page)) {
+    pages->setCurrentIndex(static_cast<int>(form_.PageControl1.active_page));
+  }
+  pages->setVisible(form_.PageControl1.visible);
+  SetText(window_.Panel(), form_.Panel1.caption);
+  if (window_.DiagCopyAction()->text() != Q(form_.nnCopy.caption)) window_.DiagCopyAction()->setText(Q(form_.nnCopy.caption));
+  if (window_.DiagClearAction()->text() != Q(form_.nnClear.caption)) window_.DiagClearAction()->setText(Q(form_.nnClear.caption));
+  SyncMemo();
+  syncing_ = false;
+}
+
+void FormBinding::SyncMemo() {
+  auto* memo = window_.ControlAs<QPlainTextEdit>(ControlId::mDiag);
+  const std::vector<std::string>& lines = form_.mDiag.lines;
+  const bool grown = lines.size() >= memo_shown_.size() && std::equal(memo_shown_.begin(), memo_shown_.end(), lines.begin());
+  const std::pair<int, int> wanted{form_.mDiag.sel_start, form_.mDiag.sel_length};
+  if (!grown) {
+    memo->clear();
+    memo_shown_.clear();
+  }
+  if (lines.size() > memo_shown_.size()) {
+    for (std::size_t i = memo_shown_.size(); i < lines.size(); ++i) memo->appendPlainText(Q(lines[i]));
+    memo_shown_ = lines;
+  }
+  if (wanted != memo_selection_) {
+    const QTextDocument& document = *memo->document();
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(WidgetPosition(document, wanted.first));
+    cursor.setPosition(WidgetPosition(document, wanted.first + wanted.second), QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+  }
+  syncing_ = false;
+  MemoSelectionChanged();  // new text may have moved the caret
+  syncing_ = true;
+}

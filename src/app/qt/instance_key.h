@@ -1,0 +1,21 @@
+#pragma once
+
+// Where copies of the connector meet: a name per executable and a folder only this user can enter.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace instance {
+
+// Copies started from the same executable path, letter case ignored, share this key.
+std::string KeyForExecutable(const std::filesystem::path& executable);
+
+// A folder that this user alone can enter: $XDG_RUNTIME_DIR when it is one, else a folder of our
+// own under /tmp named with the user id. Empty when neither can be trusted.
+std::optional<std::filesystem::path> PrivateRuntimeFolder();
+
+// True when `folder` is a real directory (not a link) owned by this user with no access for others.
+bool IsPrivateFolder(const std::filesystem::path& folder);
+
+}  // namespace instance

@@ -1,0 +1,50 @@
+#include <filesystem>
+#include <memory>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "app/deployment_config.h"
+#include "app/qt/connector_window.h"
+#include "app/qt/first_paint_probe.h"
+#include "app/qt/qt_connector.h"
+#include "app/qt/single_instance.h"
+#include "app/window_layout.h"
+#include "common/folders.h"
+#include "net/icmp_echo.h"
+#include "session/client_launch.h"
+#include "session/data_protection.h"
+#include "settings/settings_store.h"
+#include "update/http_client.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("brannoway-connector"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("brannoway-connector"));
+
+  // A later copy only brings the first one's window forward; it reads and writes no setting.
+  const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
+  SingleInstance instance(executable);
+  if (!instance.Claim()) {
+    instance.ActivateRunningCopy();
+    return 0;
+  }
+
+  const DeploymentConfigResult loaded = LoadDeploymentConfig(folders::ExecutableDirectory());
+  if (!loaded.error.empty()) {
+    QMessageBox::critical(nullptr, QString::fromUtf8(kWindowCaption.data(), static_cast<int>(kWindowCaption.size())),
+                          QString::fromStdString(loaded.error));
+    return 1;
+  }
+
+  const std::unique_ptr<SettingsStore> store = OpenUserSettingsStore();
+  const std::unique_ptr<ClientLauncher> launcher = MakeSystemClientLauncher(loaded.config);
+  const std::unique_ptr<HttpClient> http = MakeHttpClient();
+  const std::unique_ptr<IcmpEcho> echo = MakeSystemIcmpEcho();
+  QtConnector connector(
+      ConnectorBackends{*store, *launcher, SystemDataProtection(), *http, *echo, loaded.config, executable});
+  QObject::connect(&instance, &SingleInstance::activationRequested, [&connector] { connector.Window().BringToFront(); });
+  WatchFirstPaintForBenchmark(connector.Window());
+  connector.Show();
+  return QApplication::exec();
+}

@@ -1,0 +1,58 @@
+#include "app/qt/qt_connector.h"
+
+#include <QMetaObject>
+
+#include "app/qor_form.h"
+#include "app/qt/app_event_hooks.h"
+#include "app/qt/connector_window.h"
+#include "app/qt/form_binding.h"
+#include "app/qt/qt_form_host.h"
+#include "app/qt/qt_ui_thread.h"
+
+QtConnector::QtConnector(ConnectorBackends b) : window_(std::make_unique<ConnectorWindow>()) {
+  host_ = std::make_unique<QtFormHost>(*window_, [this](FormTimer timer) {
+    if (!closed_) binding_->Call([&] { timer == FormTimer::Idle ? form_->TimerIdleTimer() : form_->TimerDiagTimer(); });
+  });
+  ui_ = std::make_unique<QtUiThread>([this] {
+    if (binding_) binding_->Sync();
+  });
+  form_ = std::make_unique<TQorForm>(
+      FormServices{*host_, *ui_, b.store, b.launcher, b.protection, b.http, b.echo, b.config, b.executable});
+  binding_ = std::make_unique<FormBinding>(*form_, *window_);
+  binding_->Call([this] { form_->FormCreate(); });
+
+  window_->on_first_show = [this] { binding_->Call([this] { form_->FormShow(); }); };
+  // Activation may connect at once, with message boxes of its own: run it from the event loop.
+  window_->on_first_activate = [this] {
+    QMetaObject::invokeMethod(
+        window_.get(), [this] { binding_->Call([this] { form_->FormActivate(); }); }, Qt::QueuedConnection);
+  };
+  window_->on_close = [this] { Closing(); };
+  hooks_ = std::make_unique<AppEventHooks>(
+      [this] {
+        if (!closed_) binding_->Call([this] { form_->AppEventsIdle(); });
+      },
+      [this](unsigned message) {
+        if (!closed_) binding_->Call([&] { form_->AppEventsMessage(message); });
+      });
+}
+
+// A connector destroyed without its window closing saves nothing, as a process ended otherwise.
+QtConnector::~QtConnector() {
+  hooks_.reset();
+  // Workers still waiting on the UI thread are released before the logic joins them.
+  ui_->ShutDown();
+  binding_.reset();
+  form_.reset();
+}
+
+void QtConnector::Show() { window_->show(); }
+
+void QtConnector::Closing() {
+  if (closed_) return;
+  closed_ = true;
+  host_->SetTimer(FormTimer::Idle, false, 0);
+  host_->SetTimer(FormTimer::Diag, false, 0);
+  form_->FormClose();
+  ui_->ShutDown();
+}

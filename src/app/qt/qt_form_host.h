@@ -1,0 +1,43 @@
+#pragma once
+
+// The window logic's services on Qt: message boxes, timers, pointer, focus, clipboard, stay on top,
+// the browser, repaint and close.
+
+#include <functional>
+
+#include <QObject>
+#include <QTimer>
+
+#include "app/form_host.h"
+
+class ConnectorWindow;
+
+class QtFormHost final : public QObject, public FormHost {
+  Q_OBJECT
+
+ public:
+  // `expired` runs when a timer fires.
+  QtFormHost(ConnectorWindow& window, std::function<void(FormTimer)> expired);
+
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon, bool owned) override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  void ReportError(const std::string& text) override;
+  void SetTimer(FormTimer timer, bool enabled, int interval_ms) override;
+  void SetBusyPointer(bool busy) override;
+  void FocusControl(ControlId control) override;
+  void SetClipboardText(const std::string& text) override;
+  void SetStayOnTop(bool on_top) override;
+  bool StayOnTop() const override;
+  void OpenUrl(const std::string& url) override;
+  void RepaintNow() override;
+  void CloseWindow() override;
+
+  const QTimer& Timer(FormTimer timer) const { return timer == FormTimer::Idle ? idle_ : diag_; }
+
+ private:
+  QTimer& TimerOf(FormTimer timer) { return timer == FormTimer::Idle ? idle_ : diag_; }
+
+  ConnectorWindow& window_;
+  QTimer idle_;
+  QTimer diag_;
+};
