@@ -35,6 +35,19 @@ std::string FindOnPath(const std::string& name) {
   return {};
 }
 
+// A client that stops reading early just loses the rest; it never blocks or kills the connector.
+void SendAll(int fd, const std::string& data) {
+  std::size_t sent = 0;
+  while (sent < data.size()) {
+    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
 // FreeRDP cannot read the file's protected password, so it gets the password on standard input,
 // never on its command line or in its environment. A socket rather than a pipe: a client that
 // exits early must not kill the connector with SIGPIPE.
@@ -51,7 +64,7 @@ class FreeRdpLauncher final : public ClientLauncher {
       result.error = "No RDP client found (xfreerdp3 or xfreerdp)";
       return result;
     }
-    if (!env::Get("HOME")) {
+    if (const auto home = env::Get("HOME"); !home || home->empty()) {
       // FreeRDP exits at once, without a word, when HOME is missing.
       result.error = "The HOME environment variable is not set";
       return result;
@@ -78,8 +91,7 @@ class FreeRdpLauncher final : public ClientLauncher {
       result.error = syserr::Text(rc);
       return result;
     }
-    const std::string line = request.password + "\n";
-    ::send(sv[0], line.data(), line.size(), MSG_NOSIGNAL);
+    SendAll(sv[0], request.password + "\n");
     ::close(sv[0]);
     children_.push_back(pid);
     result.started = true;

@@ -71,8 +71,21 @@ TEST_F(FreeRdpLaunchTest, WithoutAConfiguredClientFreeRdpIsLookedUpOnThePath) {
   ASSERT_TRUE(r.started) << r.error;
   EXPECT_NE(WaitForRecord().find("arg:" + (bin.path() / "xfreerdp").string() + "\n"), std::string::npos);
 
+  // FreeRDP 3 wins over FreeRDP 2 when both are there.
+  std::filesystem::remove(dir_.path() / "record.txt");
+  std::filesystem::copy_file(RECORD_CLIENT_PATH, bin.path() / "xfreerdp3");
+  ASSERT_TRUE(MakeSystemClientLauncher(config_)->Launch(request_).started);
+  EXPECT_NE(WaitForRecord().find("arg:" + (bin.path() / "xfreerdp3").string() + "\n"), std::string::npos);
+
   env_.Set("PATH", dir_.path().string());
   EXPECT_FALSE(MakeSystemClientLauncher(config_)->Launch(request_).started);
+}
+
+TEST_F(FreeRdpLaunchTest, AnEmptyHomeIsRefusedLikeAMissingOne) {
+  env_.Set("HOME", "");
+  const ClientLaunchResult r = MakeSystemClientLauncher(config_)->Launch(request_);
+  EXPECT_FALSE(r.started);
+  EXPECT_NE(r.error.find("HOME"), std::string::npos) << r.error;
 }
 
 }  // namespace
