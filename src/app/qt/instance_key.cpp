@@ -16,7 +16,7 @@ std::string KeyForExecutable(const std::filesystem::path& executable) {
   if (ec) canonical = executable;
   const QString lowered = QString::fromStdString(canonical.string()).toLower();
   const QByteArray digest = QCryptographicHash::hash(lowered.toUtf8(), QCryptographicHash::Sha256);
-  return "brannoway-connector-" + digest.toHex().left(32).toStdString();
+  return "brc-" + digest.toHex().left(24).toStdString();
 }
 
 bool IsPrivateFolder(const std::filesystem::path& folder) {

@@ -31,7 +31,7 @@ SingleInstance::SingleInstance(const std::filesystem::path& executable, std::opt
   if (!folder || !instance::IsPrivateFolder(*folder)) return;
   const std::string key = instance::KeyForExecutable(executable);
   lock_path_ = *folder / (key + ".lock");
-  socket_path_ = *folder / (key + ".socket");
+  socket_path_ = *folder / (key + ".sock");
 }
 
 SingleInstance::~SingleInstance() {

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/qt/connector_window.h"
+
+namespace {
+
+int Px(const ConnectorWindow& w, int v) { return static_cast<int>(std::lround(v * w.Scale())); }
+
+TEST(ConnectorWindow, ThreePagesHoldEveryControlOfTheLayoutAtItsPlace) {
+  ConnectorWindow w;
+  EXPECT_EQ(w.Pages()->count(), 3);
+  EXPECT_EQ(w.size(), QSize(Px(w, kClientWidth), Px(w, kClientHeight)));
+  for (const ControlLayout& c : kWindowLayout) {
+    SCOPED_TRACE(std::string(c.name));
+    QWidget* widget = w.Control(c.id);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->parentWidget(), w.Page(c.page));
+    EXPECT_EQ(widget->objectName().toStdString(), c.name);
+    EXPECT_EQ(widget->geometry(), QRect(Px(w, c.left), Px(w, c.top), Px(w, c.width), Px(w, c.height)));
+    const bool kind_matches = [&] {
+      switch (c.kind) {
+        case ControlKind::Label: return qobject_cast<QLabel*>(widget) != nullptr;
+        case ControlKind::Edit: return qobject_cast<QLineEdit*>(widget) && static_cast<QLineEdit*>(widget)->echoMode() == QLineEdit::Normal;
+        case ControlKind::PasswordEdit: return qobject_cast<QLineEdit*>(widget) && static_cast<QLineEdit*>(widget)->echoMode() == QLineEdit::Password;
+        case ControlKind::ComboBox: return qobject_cast<QComboBox*>(widget) && !static_cast<QComboBox*>(widget)->isEditable();
+        case ControlKind::CheckBox: return qobject_cast<QCheckBox*>(widget) != nullptr;
+        case ControlKind::Button: return qobject_cast<QPushButton*>(widget) != nullptr;
+        case ControlKind::Memo: return qobject_cast<QPlainTextEdit*>(widget) && static_cast<QPlainTextEdit*>(widget)->isReadOnly();
+      }
+      return false;
+    }();
+    EXPECT_TRUE(kind_matches);
+    EXPECT_EQ(widget->focusPolicy() == Qt::NoFocus, c.tab_order < 0);
+  }
+}
+
+TEST(ConnectorWindow, TabMovesThroughEachPageInTheLayoutsOrder) {
+  ConnectorWindow w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  for (const ControlLayout& c : kWindowLayout) {
+    if (c.tab_order < 0) continue;
+    for (const ControlLayout& next : kWindowLayout) {
+      if (next.page != c.page || next.tab_order != c.tab_order + 1) continue;
+      w.Pages()->setCurrentIndex(static_cast<int>(c.page));
+      w.Control(c.id)->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(w.Control(c.id), Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), w.Control(next.id)) << c.name << " -> " << next.name;
+    }
+  }
+}
+
+TEST(ConnectorWindow, EnterPressesTheConnectButtonUnlessAnotherButtonHasTheFocus) {
+  ConnectorWindow w;
+  w.show();
+  QSignalSpy connect_clicks(w.ControlAs<QPushButton>(ControlId::bConnect), &QPushButton::clicked);
+  QTest::keyClick(w.Control(ControlId::eUser), Qt::Key_Return);
+  QTest::keyClick(w.Control(ControlId::cbServer), Qt::Key_Enter);
+  EXPECT_EQ(connect_clicks.count(), 2);
+
+  w.ControlAs<QPushButton>(ControlId::bConnect)->setEnabled(false);
+  QTest::keyClick(w.Control(ControlId::ePassword), Qt::Key_Return);
+  EXPECT_EQ(connect_clicks.count(), 2);
+
+  w.Pages()->setCurrentIndex(2);
+  QSignalSpy diag_clicks(w.ControlAs<QPushButton>(ControlId::bDiag), &QPushButton::clicked);
+  w.Control(ControlId::bDiag)->setFocus();
+  QTest::keyClick(w.Control(ControlId::bDiag), Qt::Key_Return);
+  EXPECT_EQ(diag_clicks.count(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "app/qt/instance_key.h"
+#include "app/qt/single_instance.h"
+#include "support/environment.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Serves the first copy's event loop until `done` is ready.
+template <typename T>
+T ServeUntil(std::future<T>& done) {
+  while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return done.get();
+}
+
+std::filesystem::path PrivateFolder(const TempDir& dir) {
+  const auto folder = dir.path() / "runtime";
+  std::filesystem::create_directory(folder);
+  ::chmod(folder.c_str(), 0700);
+  return folder;
+}
+
+TEST(InstanceKey, SamePathInOtherLetterCaseIsTheSameCopyOtherPathsAreNot) {
+  const std::string key = instance::KeyForExecutable("/opt/Brannoway/brannoway-connector");
+  EXPECT_EQ(key, instance::KeyForExecutable("/OPT/brannoway/Brannoway-Connector"));
+  EXPECT_NE(key, instance::KeyForExecutable("/opt/other/brannoway-connector"));
+  EXPECT_LT(key.size(), 40u) << "must fit a local socket's path";
+}
+
+TEST(InstanceKey, OnlyAFolderOfThisUserClosedToOthersIsUsed) {
+  TempDir dir;
+  ScopedEnv env;
+  const auto open_folder = dir.path() / "open";
+  std::filesystem::create_directory(open_folder);
+  ::chmod(open_folder.c_str(), 0755);
+  EXPECT_FALSE(instance::IsPrivateFolder(open_folder));
+  std::filesystem::create_directory_symlink(PrivateFolder(dir), dir.path() / "link");
+  EXPECT_FALSE(instance::IsPrivateFolder(dir.path() / "link")) << "a link could point anywhere";
+
+  env.Set("XDG_RUNTIME_DIR", PrivateFolder(dir).string());
+  EXPECT_EQ(instance::PrivateRuntimeFolder(), PrivateFolder(dir));
+
+  // A runtime folder others can enter is passed over for our own folder under /tmp.
+  env.Set("XDG_RUNTIME_DIR", open_folder.string());
+  const auto fallback = instance::PrivateRuntimeFolder();
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(*fallback, "/tmp/brannoway-connector-" + std::to_string(::getuid()));
+  EXPECT_TRUE(instance::IsPrivateFolder(*fallback));
+}
+
+TEST(SingleInstance, ASecondCopyAsksTheFirstToShowItsWindow) {
+  TempDir dir;
+  const auto folder = PrivateFolder(dir);
+  SingleInstance first("/opt/app/brannoway-connector", folder);
+  ASSERT_TRUE(first.Claim());
+  int requests = 0;
+  QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++requests; });
+
+  std::future<std::pair<bool, bool>> second = std::async(std::launch::async, [&] {
+    SingleInstance copy("/OPT/App/brannoway-connector", folder);
+    const bool claimed = copy.Claim();
+    return std::make_pair(claimed, claimed ? false : copy.ActivateRunningCopy());
+  });
+  const auto [claimed, confirmed] = ServeUntil(second);
+  EXPECT_FALSE(claimed);
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(requests, 1);
+
+  struct stat st {};
+  ASSERT_EQ(::stat(first.SocketPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u) << "the socket is closed to other users";
+}
+
+TEST(SingleInstance, ACopyFromAnotherPathRunsOnItsOwn) {
+  TempDir dir;
+  const auto folder = PrivateFolder(dir);
+  SingleInstance first("/opt/app/brannoway-connector", folder);
+  SingleInstance other("/opt/app2/brannoway-connector", folder);
+  EXPECT_TRUE(first.Claim());
+  EXPECT_TRUE(other.Claim());
+}
+
+TEST(SingleInstance, TheLockOfAnEndedCopyIsFreeAndItsStaleSocketReplaced) {
+  TempDir dir;
+  const auto folder = PrivateFolder(dir);
+  {
+    SingleInstance ended("/opt/app/brannoway-connector", folder);
+    ASSERT_TRUE(ended.Claim());
+  }
+  SingleInstance first("/opt/app/brannoway-connector", folder);
+  ASSERT_TRUE(first.Claim());
+  int requests = 0;
+  QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++requests; });
+  std::future<bool> second = std::async(std::launch::async, [&] {
+    SingleInstance copy("/opt/app/brannoway-connector", folder);
+    return !copy.Claim() && copy.ActivateRunningCopy();
+  });
+  EXPECT_TRUE(ServeUntil(second));
+  EXPECT_EQ(requests, 1);
+}
+
+TEST(SingleInstance, AnUnansweredRequestGivesUpInTime) {
+  TempDir dir;
+  const auto folder = PrivateFolder(dir);
+  SingleInstance first("/opt/app/brannoway-connector", folder);
+  ASSERT_TRUE(first.Claim());
+  // The first copy's loop never runs here, so nobody answers.
+  SingleInstance copy("/opt/app/brannoway-connector", folder);
+  EXPECT_FALSE(copy.Claim());
+  EXPECT_FALSE(copy.ActivateRunningCopy(300));
+}
+
+}  // namespace
