@@ -125,7 +125,11 @@ TEST(NetnsEcho, BothSocketKindsPingTraceAndSeeErrorReports) {
       EXPECT_EQ(silent.from, "");
       EXPECT_EQ(HopAddresses(TraceRouteHost(*echo, "10.3.0.2")),
                 (std::vector<std::string>{"10.1.0.1", "10.2.0.2", "10.3.0.2"}));
-      EXPECT_EQ(TraceRouteHost(*echo, "10.5.0.1"), "10.1.0.1 Destination host unreachable\r\n");
+      // The report ends the trace (a hop before it may fall to the router's rate limit).
+      const std::string blocked = TraceRouteHost(*echo, "10.5.0.1");
+      const std::string last = "10.1.0.1 Destination host unreachable\r\n";
+      ASSERT_GE(blocked.size(), last.size()) << blocked;
+      EXPECT_EQ(blocked.substr(blocked.size() - last.size()), last);
     });
   }
 }

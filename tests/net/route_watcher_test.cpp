@@ -60,6 +60,7 @@ Lines Block(const Lines& now, const Lines& first) {
 }
 
 TEST(RouteWatcher, ReportsEveryRouteThatDiffersFromTheFirst) {
+  GetLangStrings("en");
   const std::string ab = "10.0.0.1 1\r\n10.0.0.2 2\r\n";
   const std::string abc = ab + "10.0.0.3 3\r\n";
   const std::string a0 = "10.0.0.1 1\r\n0.0.0.0 Timeout\r\n";
