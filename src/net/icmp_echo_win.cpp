@@ -31,18 +31,32 @@ std::optional<sockaddr_storage> Resolve(const std::string& host) {
   return sa;
 }
 
-EchoStatus StatusFor(ULONG status) {
-  switch (status) {
-    case IP_SUCCESS: return EchoStatus::NoError;
-    case IP_TTL_EXPIRED_TRANSIT: return EchoStatus::TTLExceed;
-    case IP_DEST_NET_UNREACHABLE: return EchoStatus::UnreachRoute;  // also IP_DEST_NO_ROUTE
-    case IP_DEST_HOST_UNREACHABLE: return EchoStatus::UnreachAddr;  // also IP_DEST_ADDR_UNREACHABLE
-    case IP_DEST_PORT_UNREACHABLE: return EchoStatus::UnreachPort;
-    case IP_DEST_PROHIBITED: return EchoStatus::UnreachAdmin;
-    case IP_DEST_PROT_UNREACHABLE: case IP_DEST_SCOPE_MISMATCH: return EchoStatus::UnreachOther;
-    default: return EchoStatus::Other;
-  }
+// IPv4 and IPv6 share some status numbers with different meanings (base + 4).
+EchoStatus StatusFor(bool v6, ULONG status) {
+  if (status == IP_SUCCESS) return EchoStatus::NoError;
+  if (status == IP_TTL_EXPIRED_TRANSIT) return EchoStatus::TTLExceed;
+  if (status == IP_DEST_NET_UNREACHABLE || status == IP_DEST_NO_ROUTE) return EchoStatus::UnreachRoute;
+  if (status == IP_DEST_HOST_UNREACHABLE || status == IP_DEST_ADDR_UNREACHABLE) return EchoStatus::UnreachAddr;
+  if (status == IP_DEST_PORT_UNREACHABLE) return EchoStatus::UnreachPort;
+  if (v6 && status == IP_DEST_PROHIBITED) return EchoStatus::UnreachAdmin;
+  if (status == IP_DEST_PROT_UNREACHABLE || status == IP_DEST_SCOPE_MISMATCH) return EchoStatus::UnreachOther;
+  return EchoStatus::Other;
 }
+
+// The IPv6 reply layout of iphlpapi, which mingw-w64's headers lack.
+#pragma pack(push, 1)
+struct Ipv6AddressEx {
+  USHORT sin6_port;
+  ULONG sin6_flowinfo;
+  USHORT sin6_addr[8];
+  ULONG sin6_scope_id;
+};
+#pragma pack(pop)
+struct Icmpv6EchoReply {
+  Ipv6AddressEx Address;
+  ULONG Status;
+  unsigned int RoundTripTime;
+};
 
 std::string AddressText(int family, const void* addr) {
   char buf[INET6_ADDRSTRLEN] = {};
@@ -73,7 +87,7 @@ EchoReply EchoV4(const sockaddr_in& to, int ttl, DWORD timeout_ms) {
   const auto* r = reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data());
   IN_ADDR from{};
   from.s_addr = r->Address;
-  EchoStatus status = StatusFor(r->Status);
+  EchoStatus status = StatusFor(false, r->Status);
   if (status == EchoStatus::NoError && r->Address != to.sin_addr.s_addr) status = EchoStatus::Other;
   return Finish(status, r->RoundTripTime, AddressText(AF_INET, &from));
 }
@@ -83,7 +97,7 @@ EchoReply EchoV6(const sockaddr_in6& to, int ttl, DWORD timeout_ms) {
   if (h == INVALID_HANDLE_VALUE) return {};
   char data[kEchoDataSize];
   std::memset(data, 'a', sizeof data);
-  std::vector<unsigned char> reply(sizeof(ICMPV6_ECHO_REPLY) + sizeof data + 8 + 64);
+  std::vector<unsigned char> reply(sizeof(Icmpv6EchoReply) + sizeof data + 8 + 64);
   IP_OPTION_INFORMATION opts{};
   opts.Ttl = static_cast<UCHAR>(ttl);
   sockaddr_in6 source{};
@@ -93,10 +107,10 @@ EchoReply EchoV6(const sockaddr_in6& to, int ttl, DWORD timeout_ms) {
                                  reply.data(), static_cast<DWORD>(reply.size()), timeout_ms);
   IcmpCloseHandle(h);
   if (n == 0) return {};
-  const auto* r = reinterpret_cast<const ICMPV6_ECHO_REPLY*>(reply.data());
+  const auto* r = reinterpret_cast<const Icmpv6EchoReply*>(reply.data());
   IN6_ADDR from{};
   std::memcpy(&from, r->Address.sin6_addr, sizeof from);
-  EchoStatus status = StatusFor(r->Status);
+  EchoStatus status = StatusFor(true, r->Status);
   if (status == EchoStatus::NoError && std::memcmp(&from, &to.sin6_addr, sizeof from) != 0) status = EchoStatus::Other;
   return Finish(status, r->RoundTripTime, AddressText(AF_INET6, &from));
 }

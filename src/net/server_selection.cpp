@@ -71,7 +71,8 @@ void ServerSelection::SelectServer(const std::string& full_address, const Server
                                    const std::string& excluded, Completion done) {
   Forget();
   if (full_address != kAutoServer) {
-    done(full_address);
+    // An empty address is no host: nothing may be started for it.
+    done(full_address.empty() ? std::nullopt : std::optional<std::string>(full_address));
     return;
   }
   ServerList list = SelectionCandidates(servers, excluded);

@@ -30,7 +30,8 @@ class ServerSelection {
   ServerSelection(const ServerSelection&) = delete;
   ServerSelection& operator=(const ServerSelection&) = delete;
 
-  // UI thread only. A `full_address` other than exactly "auto" is the answer as it is, and so is
+  // UI thread only. A `full_address` other than exactly "auto" is the answer as it is (an empty
+  // one is no answer), and so is
   // an automatic choice with nothing to measure (an empty answer): `done` then runs before this
   // returns. Otherwise every entry of `servers` after entry 0, except `excluded` (ignoring case),
   // is pinged in parallel; each record of `servers` receives its host's result on the UI thread,

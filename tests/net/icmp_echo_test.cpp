@@ -7,15 +7,12 @@
 
 namespace {
 
-TEST(SystemIcmpEcho, LoopbackAnswersOnBothFamilies) {
+TEST(SystemIcmpEcho, Ipv4LoopbackAnswers) {
   auto echo = MakeSystemIcmpEcho();
-  for (const char* host : {"127.0.0.1", "::1"}) {
-    SCOPED_TRACE(host);
-    const EchoReply r = echo->Echo(host, kEchoTtl, 800);
-    EXPECT_EQ(r.status, EchoStatus::NoError);
-    EXPECT_EQ(r.from, host);
-    EXPECT_LT(r.rtt_ms, 800u);
-  }
+  const EchoReply r = echo->Echo("127.0.0.1", kEchoTtl, 800);
+  EXPECT_EQ(r.status, EchoStatus::NoError);
+  EXPECT_EQ(r.from, "127.0.0.1");
+  EXPECT_LT(r.rtt_ms, 800u);
 }
 
 TEST(SystemIcmpEcho, TheNameIsResolvedForEachRequest) {

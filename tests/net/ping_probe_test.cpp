@@ -109,11 +109,14 @@ TEST(ServerSelection, AChosenHostIsReturnedAsItIsWithoutPinging) {
   ManualUiThread ui;
   ServerSelection sel(ui, echo);
   const ServerList list = MakeServerList({"Auto", "a", "b"});
-  for (const char* address : {"Auto", "AUTO", "b", "not in the list", ""}) {
+  for (const char* address : {"Auto", "AUTO", "b", "not in the list"}) {
     const auto answer = Select(sel, ui, address, list, "x");
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, std::optional<std::string>(address));
   }
+  const auto blank = Select(sel, ui, "", list, "x");
+  ASSERT_TRUE(blank.has_value());
+  EXPECT_EQ(*blank, std::nullopt) << "an empty address is no host";
   EXPECT_EQ(echo.Calls("a") + echo.Calls("b"), 0);
 }
 
