@@ -53,6 +53,7 @@ std::string DecipherStoredPassword(std::string_view stored, const StoredPassword
 
 void LoadSettings(SettingsStore& store, TRdpSettings& rdp, TAppSettings& app, CredentialBoxes& boxes,
                   const StoredPasswordKey& key) {
+  SettingsBatch snapshot(store);  // the file store then reads its file once, not 55 times
   app.language = text::ToLowerAscii(store.RegGetString(kLanguageName, kLanguageDefault));
   for (const ProfileField& f : kProfileFields) LoadField(store, f, rdp);
   app.save_cred = store.RegGetInteger(kSaveCredName, kSaveCredDefault);

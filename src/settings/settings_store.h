@@ -25,9 +25,10 @@ class SettingsStore {
   // Without this overload a string literal would pick the integer writer through bool.
   bool RegSetVal(std::string_view rval, const char* val) { return RegSetVal(rval, std::string_view(val)); }
 
-  // A run of writes that the store may keep together and put down once, at Commit. Reads in between
-  // see the writes. Commit reports whether everything reached the store. Stores whose single writes
-  // are cheap (the registry) write each value at once and commit nothing.
+  // A run of calls that the store may serve from one snapshot and put down once, at Commit. Reads in
+  // between see the store as it was at Begin plus the writes since. Commit reports whether
+  // everything reached the store. Stores whose single calls are cheap (the registry) go to the
+  // store with each call and commit nothing. Batches do not nest.
   virtual void Begin() {}
   virtual bool Commit() { return true; }
 };

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "settings/file_store.h"
+#include "support/environment.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -150,6 +151,16 @@ TEST_F(FileStoreTest, ABatchPutsManyWritesDownOnce) {
   EXPECT_EQ(calls->renames, 1);
   EXPECT_EQ(nlohmann::json::parse(ReadText(file)).size(), 54u);
   EXPECT_EQ(MakeFileStore(file)->RegGetInteger("v53", 0), 53);
+}
+
+TEST(UserSettingsStore, LivesInTheConnectorsConfigurationFolder) {
+  TestUserFolders folders;
+  auto store = OpenUserSettingsStore();
+  EXPECT_EQ(store->RegGetString("language", "ru"), "ru");
+  EXPECT_FALSE(fs::exists(folders.home() / "config")) << "a read creates no folder";
+  ASSERT_TRUE(store->RegSetVal("language", "en"));
+  const auto file = folders.home() / "config" / "Brannoway Remote Connector" / "settings.json";
+  EXPECT_EQ(nlohmann::json::parse(ReadText(file)), nlohmann::json({{"language", "en"}}));
 }
 
 TEST_F(FileStoreTest, AStoreWithoutAPlaceGivesDefaultsAndRefusesWrites) {
