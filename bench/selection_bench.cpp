@@ -1,0 +1,81 @@
+// Wall time of one automatic selection over five hosts, against its limits:
+//   one silent host: 2 x 800 ms; all answering: 2 x 200 ms plus the round trips.
+// Loopback addresses answer; with root, a namespace adds a silent one (nobody on its link).
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ui_thread.h"
+#include "net/icmp_echo.h"
+#include "net/server_selection.h"
+
+namespace {
+
+double SelectOnce(const std::vector<std::string>& hosts, std::string* chosen) {
+  ManualUiThread ui;
+  auto echo = MakeSystemIcmpEcho();
+  ServerSelection selection(ui, *echo);
+  std::vector<std::string> texts = {"auto"};
+  texts.insert(texts.end(), hosts.begin(), hosts.end());
+  const ServerList list = MakeServerList(texts);
+  std::optional<std::optional<std::string>> answer;
+  const auto t0 = std::chrono::steady_clock::now();
+  selection.SelectServer("auto", list, "", [&](std::optional<std::string> h) { answer = std::move(h); });
+  ui.RunUntil([&] { return answer.has_value(); });
+  const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  *chosen = answer && *answer ? **answer : "(none)";
+  return ms;
+}
+
+void Report(const char* name, const std::vector<std::string>& hosts, double limit_ms, int runs) {
+  double total = 0, worst = 0;
+  std::string chosen;
+  for (int i = 0; i < runs; ++i) {
+    const double ms = SelectOnce(hosts, &chosen);
+    total += ms;
+    worst = ms > worst ? ms : worst;
+  }
+  std::printf("%-28s mean %7.1f ms  worst %7.1f ms  limit %6.0f ms  mean/limit %.3f  chose %s\n", name, total / runs,
+              worst, limit_ms, total / runs / limit_ms, chosen.c_str());
+}
+
+bool Sh(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+
+}  // namespace
+
+int main() {
+  const std::vector<std::string> loopback = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+  // Answers arrive in well under a millisecond on loopback: the limit is the two pauses.
+  Report("five answering (loopback)", loopback, 2 * 200.0, 5);
+
+  if (geteuid() != 0) {
+    std::printf("one silent host: skipped, building a network namespace needs root\n");
+    return 0;
+  }
+  const std::string ns = "brc-bench-" + std::to_string(getpid());
+  if (!Sh("ip netns add " + ns) || !Sh("ip netns exec " + ns + " ip link set lo up") ||
+      !Sh("ip link add bv0 netns " + ns + " type veth peer name bv1 netns " + ns) ||
+      !Sh("ip netns exec " + ns + " ip addr add 10.77.0.1/24 dev bv0") ||
+      !Sh("ip netns exec " + ns + " ip link set bv0 up") || !Sh("ip netns exec " + ns + " ip link set bv1 up")) {
+    std::printf("one silent host: skipped, could not build the namespace\n");
+    Sh("ip netns del " + ns);
+    return 0;
+  }
+  const int fd = open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && setns(fd, CLONE_NEWNET) == 0) {
+    std::vector<std::string> one_silent = loopback;
+    one_silent[2] = "10.77.0.9";  // nobody there: its neighbour lookup outlasts the answer time
+    Report("one silent of five (netns)", one_silent, 2 * 800.0, 3);
+    Report("five answering (netns)", loopback, 2 * 200.0, 3);
+  }
+  if (fd >= 0) close(fd);
+  Sh("ip netns del " + ns);
+  return 0;
+}

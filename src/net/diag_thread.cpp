@@ -1,0 +1,74 @@
+#include "net/diag_thread.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "lang/lang_strings.h"
+#include "net/ping_thread.h"
+#include "net/thread_priority.h"
+
+TDiagThread::TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, LocalClock clock, std::string Host,
+                         std::string reference_host, std::int32_t ping_delay_ms)
+    : echo_(echo),
+      ui_(ui),
+      log_(log),
+      clock_(std::move(clock)),
+      FHost(std::move(Host)),
+      reference_host_(std::move(reference_host)),
+      ping_delay_ms_(ping_delay_ms),
+      ServersList(MakeServerList({FHost, reference_host_})) {}
+
+TDiagThread::~TDiagThread() = default;
+
+void TDiagThread::Start(std::stop_token abandon, std::function<void()> on_end) {
+  thread_ = std::jthread([this, abandon, on_end = std::move(on_end)](std::stop_token stop) {
+    LowerThisThreadPriority();
+    try {
+      Execute(stop, abandon);
+    } catch (...) {
+      // A failed monitor ends quietly; the stop command still collects it.
+    }
+    finished_ = true;
+    if (on_end) ui_.Post(on_end);
+  });
+}
+
+void TDiagThread::Terminate() { thread_.request_stop(); }
+
+void TDiagThread::WaitFor() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TDiagThread::Execute(const std::stop_token& stop, const std::stop_token& abandon) {
+  while (!stop.stop_requested() && !abandon.stop_requested()) {
+    std::vector<std::unique_ptr<TPingThread>> probes;
+    for (std::size_t i = 0; i < ServersList.size(); ++i) {
+      auto probe = std::make_unique<TPingThread>(echo_, ui_, ServersList[i].text, static_cast<std::int32_t>(i),
+                                                 static_cast<std::int32_t>(FPingCount), ping_delay_ms_);
+      probe->ServersList = &ServersList;
+      probe->Start(abandon);
+      probes.push_back(std::move(probe));
+    }
+    for (auto& probe : probes) probe->WaitFor();
+    ui_.RunAndWait([this] { PrintInfo(); }, abandon);
+  }
+}
+
+void TDiagThread::PrintInfo() {
+  const std::string pattern = Str(STR_PingInfo);
+  bool pingFail = false;
+  for (std::size_t i = 0; i < ServersList.size(); ++i) {
+    const TPingValues& v = *ServersList[i].values;
+    if (i == 0) {
+      if (v.PingTime <= kDiagSlowAverageMs) continue;
+      pingFail = true;
+      log_.AppendLine(FormatTimestamp(clock_()));
+    } else if (!pingFail) {
+      continue;
+    }
+    log_.AppendLine(FormatPingInfo(pattern, ServersList[i].text, static_cast<std::int32_t>(v.PingTime),
+                                   static_cast<std::int32_t>(v.PingMaxTime),
+                                   static_cast<std::int32_t>(v.PingErrorCount), static_cast<std::int32_t>(v.PingCount)));
+  }
+}

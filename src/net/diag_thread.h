@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "common/ui_thread.h"
+#include "net/diag_view.h"
+#include "net/icmp_echo.h"
+#include "net/local_time.h"
+#include "net/server_list.h"
+
+inline constexpr std::uint32_t kDiagPingCount = 5;
+inline constexpr std::int32_t kDiagPingDelayMs = 1000;
+inline constexpr std::uint32_t kDiagSlowAverageMs = 400;
+
+// The diagnostics monitor: pings the watched host and the reference address in back-to-back
+// cycles and logs a cycle when the host's average is above 400 ms. A stop request ends the loop
+// after the cycle in progress; `abandon` (an owner going away) also cuts the cycle short.
+class TDiagThread {
+ public:
+  TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, LocalClock clock, std::string Host,
+              std::string reference_host, std::int32_t ping_delay_ms = kDiagPingDelayMs);
+  ~TDiagThread();
+
+  // `on_end` is posted to the UI thread when the thread body has ended.
+  void Start(std::stop_token abandon, std::function<void()> on_end);
+  void Terminate();
+  void WaitFor();
+  bool Finished() const { return finished_; }
+
+  // Writes the cycle's lines (UI thread). Public so the log lines can be checked directly.
+  void PrintInfo();
+  ServerList& Servers() { return ServersList; }
+
+ private:
+  void Execute(const std::stop_token& stop, const std::stop_token& abandon);
+
+  IcmpEcho& echo_;
+  UiThread& ui_;
+  DiagLog& log_;
+  LocalClock clock_;
+  std::string FHost;
+  std::string reference_host_;
+  std::uint32_t FPingCount = kDiagPingCount;
+  std::int32_t ping_delay_ms_;
+  ServerList ServersList;
+  std::atomic<bool> finished_{false};
+  std::jthread thread_;
+};

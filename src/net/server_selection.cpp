@@ -1,0 +1,94 @@
+#include "net/server_selection.h"
+
+#include <vector>
+
+#include "common/text.h"
+#include "net/ping_thread.h"
+
+ServerList SelectionCandidates(const ServerList& servers, const std::string& excluded) {
+  ServerList copy = servers;
+  for (std::size_t i = 1; i < copy.size(); ++i) {
+    if (text::EqualsIgnoreCaseAscii(copy[i].text, excluded)) {
+      copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  return copy;
+}
+
+std::size_t ChooseFastest(const std::vector<TPingValues>& results) {
+  if (results.empty()) return 0;
+  std::size_t best = 0;
+  for (std::size_t n = 1; n < results.size(); ++n) {
+    if (results[n].PingTime < results[best].PingTime) best = n;
+  }
+  return best + 1;
+}
+
+namespace {
+
+// The worker's measurement: its own probes' results decide, never the shared records, which an
+// overlapping selection may be writing.
+std::optional<std::string> Measure(UiThread& ui, IcmpEcho& echo, const ServerList& list, const std::stop_token& stop) {
+  std::vector<std::unique_ptr<TPingThread>> probes;
+  for (std::size_t k = 1; k < list.size(); ++k) {
+    auto probe = std::make_unique<TPingThread>(echo, ui, list[k].text, static_cast<std::int32_t>(k),
+                                               kSelectionPingCount, kSelectionPingDelayMs);
+    probe->ServersList = &list;
+    probe->Start(stop);
+    probes.push_back(std::move(probe));
+  }
+  std::vector<TPingValues> results;
+  for (auto& probe : probes) {
+    probe->WaitFor();
+    results.push_back(probe->Result());
+  }
+  const std::size_t best = ChooseFastest(results);
+  if (best == 0) return std::nullopt;
+  return list[best].text;
+}
+
+}  // namespace
+
+ServerSelection::ServerSelection(UiThread& ui, IcmpEcho& echo) : ui_(ui), echo_(echo) {}
+
+ServerSelection::~ServerSelection() {
+  for (auto& job : jobs_) job.thread.request_stop();
+  jobs_.clear();
+}
+
+std::size_t ServerSelection::Running() const {
+  std::size_t n = 0;
+  for (const auto& job : jobs_) n += job.finished ? 0 : 1;
+  return n;
+}
+
+void ServerSelection::Forget() {
+  jobs_.remove_if([](const Job& job) { return job.finished.load(); });
+}
+
+void ServerSelection::SelectServer(const std::string& full_address, const ServerList& servers,
+                                   const std::string& excluded, Completion done) {
+  Forget();
+  if (full_address != kAutoServer) {
+    // An empty address is no host: nothing may be started for it.
+    done(full_address.empty() ? std::nullopt : std::optional<std::string>(full_address));
+    return;
+  }
+  ServerList list = SelectionCandidates(servers, excluded);
+  if (list.size() < 2) {
+    done(std::nullopt);
+    return;
+  }
+  Job& job = jobs_.emplace_back();
+  job.thread = std::jthread([this, &job, list = std::move(list), done = std::move(done)](std::stop_token stop) {
+    std::optional<std::string> host;
+    try {
+      host = Measure(ui_, echo_, list, stop);
+    } catch (...) {
+      host.reset();
+    }
+    if (!stop.stop_requested()) ui_.RunAndWait([&] { done(host); }, stop);
+    job.finished = true;
+  });
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "common/ui_thread.h"
+#include "net/icmp_echo.h"
+#include "net/server_list.h"
+
+inline constexpr const char* kAutoServer = "auto";
+inline constexpr std::int32_t kSelectionPingCount = 2;
+inline constexpr std::int32_t kSelectionPingDelayMs = 200;
+
+// Chooses the host for a connection or for the diagnostics. The UI thread never waits here: the
+// answer goes to a completion that runs on the UI thread. An empty answer means no host could be
+// given, which callers must treat as a failure.
+class ServerSelection {
+ public:
+  using Completion = std::function<void(std::optional<std::string> host)>;
+
+  ServerSelection(UiThread& ui, IcmpEcho& echo);
+  // Stops and joins every selection still running; their completions never run.
+  ~ServerSelection();
+  ServerSelection(const ServerSelection&) = delete;
+  ServerSelection& operator=(const ServerSelection&) = delete;
+
+  // UI thread only. A `full_address` other than exactly "auto" is the answer as it is (an empty
+  // one is no answer), and so is
+  // an automatic choice with nothing to measure (an empty answer): `done` then runs before this
+  // returns. Otherwise every entry of `servers` after entry 0, except `excluded` (ignoring case),
+  // is pinged in parallel; each record of `servers` receives its host's result on the UI thread,
+  // and `done` later gets the host with the strictly lowest average, the earliest on a tie.
+  void SelectServer(const std::string& full_address, const ServerList& servers, const std::string& excluded,
+                    Completion done);
+
+  // Selections whose workers still run.
+  std::size_t Running() const;
+
+ private:
+  struct Job {
+    std::jthread thread;
+    std::atomic<bool> finished{false};
+  };
+  void Forget();
+
+  UiThread& ui_;
+  IcmpEcho& echo_;
+  std::list<Job> jobs_;
+};
+
+// The list a selection measures: a copy sharing the records, without the excluded host (found
+// ignoring case; entry 0, the automatic item, is never removed).
+ServerList SelectionCandidates(const ServerList& servers, const std::string& excluded);
+
+// The position (from 1) of the strictly lowest average, the earliest on a tie; 0 when none.
+std::size_t ChooseFastest(const std::vector<TPingValues>& results_from_position_1);

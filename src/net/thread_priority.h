@@ -1,0 +1,4 @@
+#pragma once
+
+// Puts the calling thread one step below normal priority: background watchers yield to the window.
+void LowerThisThreadPriority();

@@ -1,0 +1,91 @@
+#include <iconv.h>
+
+#include <cerrno>
+#include <string>
+
+#include "settings/ansi_code_page.h"
+
+namespace {
+
+class Converter {
+ public:
+  Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // What iconv cannot convert becomes `replacement`; the input skips `skip(in)` bytes.
+  template <typename Skip>
+  std::string Run(std::string_view input, std::string_view replacement, Skip skip) {
+    std::string out;
+    char buf[256];
+    char* in = const_cast<char*>(input.data());
+    std::size_t in_left = input.size();
+    while (in_left > 0) {
+      char* o = buf;
+      std::size_t o_left = sizeof buf;
+      const std::size_t rc = iconv(cd_, &in, &in_left, &o, &o_left);
+      out.append(buf, o - buf);
+      if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+      // EILSEQ or EINVAL: a character the code page lacks, or a broken sequence.
+      out += replacement;
+      const std::size_t n = std::min(in_left, skip(std::string_view(in, in_left)));
+      in += n;
+      in_left -= n;
+    }
+    char* o = buf;
+    std::size_t o_left = sizeof buf;
+    iconv(cd_, nullptr, nullptr, &o, &o_left);
+    out.append(buf, o - buf);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// Length of the UTF-8 sequence that starts the text (1 for a stray byte).
+std::size_t Utf8Length(std::string_view s) {
+  const auto b = static_cast<unsigned char>(s[0]);
+  const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return i;
+  }
+  return n;
+}
+
+std::size_t OneByte(std::string_view) { return 1; }
+
+// Without a usable code page only ASCII passes; everything else becomes "?".
+std::string AsciiOnly(std::string_view s, bool from_utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    out += b < 0x80 ? static_cast<char>(b) : '?';
+    i += b < 0x80 || !from_utf8 ? 1 : Utf8Length(s.substr(i));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> AnsiBytes(std::string_view text, std::string_view code_page) {
+  std::string bytes;
+  if (Converter translit(std::string(code_page) + "//TRANSLIT", "UTF-8"); translit.ok()) {
+    bytes = translit.Run(text, "?", Utf8Length);
+  } else if (Converter plain(std::string(code_page), "UTF-8"); plain.ok()) {
+    bytes = plain.Run(text, "?", Utf8Length);
+  } else {
+    bytes = AsciiOnly(text, true);
+  }
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string AnsiText(const std::vector<std::uint8_t>& bytes, std::string_view code_page) {
+  const std::string_view in(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (Converter conv("UTF-8", std::string(code_page)); conv.ok()) return conv.Run(in, "?", OneByte);
+  return AsciiOnly(in, false);
+}

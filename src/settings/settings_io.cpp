@@ -1,0 +1,93 @@
+#include "settings/settings_io.h"
+
+#include "common/text.h"
+#include "session/profile_fields.h"
+#include "settings/password_cipher.h"
+
+namespace {
+
+void LoadField(SettingsStore& store, const ProfileField& f, TRdpSettings& rdp) {
+  if (f.IsInteger()) {
+    rdp.*f.int_member = store.RegGetInteger(f.name, f.int_default);
+  } else {
+    rdp.*f.text_member = store.RegGetString(f.name, f.text_default);
+  }
+}
+
+void SaveField(SettingsStore& store, const ProfileField& f, const TRdpSettings& rdp) {
+  if (f.IsInteger()) {
+    store.RegSetVal(f.name, rdp.*f.int_member);
+  } else {
+    store.RegSetVal(f.name, std::string_view(rdp.*f.text_member));
+  }
+}
+
+}  // namespace
+
+std::string EncipherStoredPassword(std::string_view password, const StoredPasswordKey& key) {
+  try {
+    TPasswordCipher cipher(key.ansi_code_page);
+    cipher.SetCipherMode(cmCBC);
+    cipher.SetKeySize(ks256);
+    cipher.GenerateKey(key.pass_phrase);
+    return cipher.EncryptString(password);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string DecipherStoredPassword(std::string_view stored, const StoredPasswordKey& key, bool* ok) {
+  if (ok) *ok = false;
+  try {
+    TPasswordCipher cipher(key.ansi_code_page);
+    cipher.SetCipherMode(cmCBC);
+    cipher.SetKeySize(ks256);
+    cipher.GenerateKey(key.pass_phrase);
+    std::string password = cipher.DecryptString(stored);
+    if (ok) *ok = true;
+    return password;
+  } catch (...) {
+    return {};
+  }
+}
+
+void LoadSettings(SettingsStore& store, TRdpSettings& rdp, TAppSettings& app, CredentialBoxes& boxes,
+                  const StoredPasswordKey& key) {
+  SettingsBatch snapshot(store);  // the file store then reads its file once, not 55 times
+  app.language = text::ToLowerAscii(store.RegGetString(kLanguageName, kLanguageDefault));
+  for (const ProfileField& f : kProfileFields) LoadField(store, f, rdp);
+  app.save_cred = store.RegGetInteger(kSaveCredName, kSaveCredDefault);
+  app.auto_connect = store.RegGetInteger(kAutoConnectName, kAutoConnectDefault);
+  boxes.SetSaveCredChecked(app.save_cred != 0);
+  boxes.SetAutoConnectChecked(app.auto_connect != 0);
+  rdp.domain = std::string(kForcedDomain);
+  if (boxes.SaveCredChecked()) {
+    boxes.SetUserText(rdp.username);
+    if (!rdp.password_51.empty()) {
+      bool ok = false;
+      const std::string password = DecipherStoredPassword(rdp.password_51, key, &ok);
+      if (ok) boxes.SetPasswordText(password);
+    }
+  }
+  if (text::IsBlank(rdp.full_address)) rdp.full_address = std::string(kAutoAddress);
+}
+
+void SaveSettings(SettingsStore& store, TRdpSettings& rdp, const TAppSettings& app, const CredentialBoxes& boxes,
+                  const StoredPasswordKey& key) {
+  SettingsBatch batch(store);
+  if (boxes.SaveCredChecked()) {
+    store.RegSetVal(kSaveCredName, std::int32_t{1});
+    rdp.username = text::Trim(boxes.UserText());
+    rdp.password_51 = EncipherStoredPassword(text::Trim(boxes.PasswordText()), key);
+  } else {
+    rdp.username.clear();
+    rdp.password_51.clear();
+    store.RegSetVal(kSaveCredName, std::int32_t{0});
+  }
+  store.RegSetVal(kLanguageName, std::string_view(app.language));
+  store.RegSetVal(kAutoConnectName, std::int32_t{boxes.AutoConnectChecked() ? 1 : 0});
+  for (const ProfileField& f : kProfileFields) {
+    if (f.name != kNeverSavedField) SaveField(store, f, rdp);
+  }
+  batch.Commit();
+}

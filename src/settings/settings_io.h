@@ -1,0 +1,58 @@
+#pragma once
+
+// Loading the settings when the main window is created and saving them when it closes.
+//
+// Load does, in order:
+//   1. "language", lower-cased, into app.language;
+//   2. the 52 profile fields in their load order, each with its default;
+//   3. "save_cred" and "auto_connect" into their fields of `app`;
+//   4. checks the two boxes from them (from here on the boxes carry these settings);
+//   5. forces `domain`;
+//   6. when credentials are remembered, shows the user name and the deciphered password (a stored
+//      password that does not decipher leaves the password box empty, silently);
+//   and the fix-up of full_address: blank becomes "auto", anything else stays as stored.
+// The window then does the rest itself, in this order: sets the language list and its texts from
+// app.language; sets the six option boxes, the window-size, colour and key lists from the profile
+// (checking a box runs its handler); selects the entry point that matches full_address.
+//
+// Save refreshes username and password_51 from the boxes (or empties them when credentials are not
+// remembered) and writes 54 values, never "winposstr", as one batch of the store. Neither reports
+// anything: a value that cannot be read has its default, a write that fails is skipped.
+
+#include <string>
+#include <string_view>
+
+#include "session/rdp_settings.h"
+#include "settings/settings_store.h"
+
+// The four boxes of the main window that the settings read and fill.
+class CredentialBoxes {
+ public:
+  virtual ~CredentialBoxes() = default;
+  virtual std::string UserText() const = 0;          // eUser
+  virtual void SetUserText(const std::string& text) = 0;
+  virtual std::string PasswordText() const = 0;      // ePassword
+  virtual void SetPasswordText(const std::string& text) = 0;
+  virtual bool SaveCredChecked() const = 0;          // cbSaveCred
+  virtual void SetSaveCredChecked(bool checked) = 0;
+  virtual bool AutoConnectChecked() const = 0;       // cbAutoConnect
+  virtual void SetAutoConnectChecked(bool checked) = 0;
+};
+
+// What the stored-password cipher needs: the deployment's pass phrase (AppGuid) and, where the
+// system has none, the ANSI code page.
+struct StoredPasswordKey {
+  std::string pass_phrase;
+  std::string ansi_code_page;
+};
+
+void LoadSettings(SettingsStore& store, TRdpSettings& rdp, TAppSettings& app, CredentialBoxes& boxes,
+                  const StoredPasswordKey& key);
+
+void SaveSettings(SettingsStore& store, TRdpSettings& rdp, const TAppSettings& app, const CredentialBoxes& boxes,
+                  const StoredPasswordKey& key);
+
+// The stored form of a password, and back. Decipher gives the empty text for anything that does not
+// decipher; Encipher gives the empty text if the platform's crypto fails, never the password itself.
+std::string EncipherStoredPassword(std::string_view password, const StoredPasswordKey& key);
+std::string DecipherStoredPassword(std::string_view stored, const StoredPasswordKey& key, bool* ok);

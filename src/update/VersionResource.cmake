@@ -1,0 +1,26 @@
+# connector_add_version_resource(target [DESCRIPTION text])
+# Gives a Windows executable the version resource it reports as its own version: FileVersion is
+# the four-part project version, the same text the update server publishes for this build.
+# Elsewhere it does nothing; those builds take the version from build_version.h.
+set(CONNECTOR_VERSION_RC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/version.rc.in CACHE INTERNAL "")
+
+function(connector_add_version_resource target)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "" ${ARGN})
+  set(CONNECTOR_RC_NAME ${target})
+  get_target_property(_output ${target} OUTPUT_NAME)
+  if(NOT _output)
+    set(_output ${target})
+  endif()
+  set(CONNECTOR_RC_FILE_NAME ${_output}${CMAKE_EXECUTABLE_SUFFIX})
+  if(ARG_DESCRIPTION)
+    set(CONNECTOR_RC_DESCRIPTION "${ARG_DESCRIPTION}")
+  else()
+    set(CONNECTOR_RC_DESCRIPTION "Brannoway Remote Connector")
+  endif()
+  set(_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${CONNECTOR_VERSION_RC_TEMPLATE} ${_rc} @ONLY)
+  target_sources(${target} PRIVATE ${_rc})
+endfunction()

@@ -1,0 +1,108 @@
+#include <windows.h>
+#include <winhttp.h>
+
+#include <memory>
+#include <string>
+
+#include "common/text.h"
+#include "update/http_client.h"
+
+namespace {
+
+struct InternetClose {
+  void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
+};
+using Handle = std::unique_ptr<void, InternetClose>;
+
+struct UrlParts {
+  std::wstring host;
+  std::wstring path;  // with the query, as the server should see it
+  INTERNET_PORT port = 0;
+  bool secure = false;
+};
+
+// Only http and https addresses are asked for; anything else is no answer.
+bool SplitUrl(const std::wstring& url, UrlParts& out) {
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return false;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
+  out.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  out.path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  if (parts.lpszExtraInfo) out.path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (out.path.empty()) out.path = L"/";
+  out.port = parts.nPort;
+  out.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  return !out.host.empty();
+}
+
+bool ReadBody(HINTERNET request, std::string& body) {
+  char chunk[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!WinHttpReadData(request, chunk, sizeof(chunk), &got)) return false;
+    if (got == 0) return true;
+    body.append(chunk, got);
+  }
+}
+
+class WinHttpClient final : public HttpClient {
+ public:
+  explicit WinHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {}
+
+  HttpResponse Get(const std::string& url) override {
+    const std::u16string wide = text::Utf8ToUtf16(url);
+    UrlParts parts;
+    if (!SplitUrl(std::wstring(wide.begin(), wide.end()), parts)) return {};
+
+    Handle session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session) return {};
+    const int connect_ms = static_cast<int>(timeouts_.connect.count());
+    const int answer_ms = static_cast<int>(timeouts_.answer.count());
+    if (!WinHttpSetTimeouts(session.get(), connect_ms, connect_ms, answer_ms, answer_ms)) return {};
+    Handle connection(WinHttpConnect(session.get(), parts.host.c_str(), parts.port, 0));
+    if (!connection) return {};
+    Handle request(WinHttpOpenRequest(connection.get(), L"GET", parts.path.c_str(), nullptr,
+                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                      parts.secure ? WINHTTP_FLAG_SECURE : 0));
+    if (!request) return {};
+
+    // The wait for the whole head of the answer has a bound of its own besides the per-read one.
+    DWORD head_ms = static_cast<DWORD>(answer_ms);
+    if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head_ms, sizeof(head_ms)))
+      return {};
+    DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
+    if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof(no_redirects)))
+      return {};
+    const wchar_t* headers = L"Pragma: no-cache\r\nCache-Control: no-cache";
+    if (!WinHttpAddRequestHeaders(request.get(), headers, static_cast<DWORD>(-1L),
+                                  WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
+      return {};
+    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !WinHttpReceiveResponse(request.get(), nullptr))
+      return {};
+
+    DWORD status = 0;
+    DWORD size = sizeof(status);
+    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX) ||
+        status == 0)
+      return {};
+    std::string body;
+    if (!ReadBody(request.get(), body)) return {};
+    return {static_cast<int>(status), std::move(body)};
+  }
+
+ private:
+  HttpTimeouts timeouts_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> MakeHttpClient(HttpTimeouts timeouts) {
+  return std::make_unique<WinHttpClient>(timeouts);
+}

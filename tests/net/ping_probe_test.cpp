@@ -1,0 +1,165 @@
+// The probe's summary and the automatic choice, over scripted echo answers.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "common/ui_thread.h"
+#include "net/ping_thread.h"
+#include "net/server_selection.h"
+#include "net/fake_icmp_echo.h"
+
+namespace {
+
+constexpr int X = FakeIcmpEcho::kSilent;
+
+struct ProbeCase {
+  const char* name;
+  std::deque<int> replies;
+  int count;
+  TPingValues expected;
+};
+
+TEST(PingProbe, SummarisesItsAnswers) {
+  const ProbeCase cases[] = {
+      {"three of five answered", {10, X, 20, X, 31}, 5, {20, 31, 96, 2, 5, 128}},
+      {"none answered", {X, X, X, X, X}, 5, {10000, 10000, 0, 5, 5, 10000}},
+      {"answers under a millisecond", {0, 0}, 2, {0, 0, 64, 0, 2, 128}},
+      {"an error report is a failed ping", {FakeIcmpEcho::kTtlExceeded, 7}, 2, {7, 7, 32, 1, 2, 128}},
+      {"count 0 sends nothing", {5}, 0, {10000, 10000, 0, 0, 0, 10000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeIcmpEcho echo;
+    echo.SilenceIsQuick();
+    echo.Script("h", c.replies);
+    ManualUiThread ui;
+    ServerList list = MakeServerList({"h"});
+    *list[0].values = TPingValues{1, 2, 3, 4, 5, 6};  // an earlier result is overwritten whole
+    TPingThread probe(echo, ui, "h", 0, c.count, 1);
+    probe.ServersList = &list;
+    probe.Start();
+    ASSERT_TRUE(ui.RunUntil([&] { return *list[0].values != TPingValues{1, 2, 3, 4, 5, 6}; }));
+    probe.WaitFor();
+    EXPECT_EQ(*list[0].values, c.expected);
+    EXPECT_EQ(probe.Result(), c.expected);
+    EXPECT_EQ(echo.Calls("h"), c.count);
+  }
+}
+
+// Runs one selection to its completion, serving hand-offs as the UI thread.
+std::optional<std::optional<std::string>> Select(ServerSelection& sel, ManualUiThread& ui, const std::string& address,
+                                                 const ServerList& list, const std::string& excluded) {
+  std::optional<std::optional<std::string>> answer;
+  sel.SelectServer(address, list, excluded, [&](std::optional<std::string> host) { answer = std::move(host); });
+  ui.RunUntil([&] { return answer.has_value(); });
+  return answer;
+}
+
+struct SelectionCase {
+  const char* name;
+  std::vector<std::string> hosts;  // after the automatic item
+  std::vector<int> averages;       // one answer per ping, both pings alike; X for silence
+  std::string excluded;
+  std::optional<std::string> expected;
+};
+
+TEST(ServerSelection, ChoosesTheStrictlyLowestAverageInListOrder) {
+  const std::vector<std::string> five = {"a", "b", "c", "d", "e"};
+  const SelectionCase cases[] = {
+      {"ties go to the earlier host", five, {40, 25, 25, 60, 31}, "z", "b"},
+      {"lowest wins", five, {20, 10, 30, 40, 25}, "z", "b"},
+      {"nobody answers: the first host", five, {X, X, X, X, X}, "z", "a"},
+      {"excluded host removed ignoring case", five, {30, 10, 20, 40, 50}, "B", "c"},
+      {"one host left is returned whatever it did", {"a", "b"}, {X, X}, "b", "a"},
+      {"nothing left: no host", {"b"}, {10}, "B", std::nullopt},
+      {"an answer beats silence", five, {X, X, 700, X, X}, "z", "c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeIcmpEcho echo;
+    echo.SilenceIsQuick();
+    std::vector<std::string> texts = {"Auto"};
+    for (std::size_t i = 0; i < c.hosts.size(); ++i) {
+      texts.push_back(c.hosts[i]);
+      echo.Script(c.hosts[i], {c.averages[i], c.averages[i]});
+    }
+    ManualUiThread ui;
+    ServerSelection sel(ui, echo);
+    ServerList list = MakeServerList(texts);
+    for (auto& e : list) *e.values = TPingValues{9, 9, 9, 9, 9, 9};
+    const auto answer = Select(sel, ui, "auto", list, c.excluded);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, c.expected);
+    EXPECT_EQ(*list[0].values, (TPingValues{9, 9, 9, 9, 9, 9})) << "the automatic item is never measured";
+    for (std::size_t i = 0; i < c.hosts.size(); ++i) {
+      const bool excluded = c.hosts[i] == "b" && (c.excluded == "B" || c.excluded == "b");
+      EXPECT_EQ(echo.Calls(c.hosts[i]), excluded ? 0 : 2) << c.hosts[i];
+      if (excluded) {
+        EXPECT_EQ(list[i + 1].values->PingTime, 9u) << "the excluded host keeps its record";
+      } else {
+        const auto expected = c.averages[i] == X ? kNoAnswer : static_cast<std::uint32_t>(c.averages[i]);
+        EXPECT_EQ(list[i + 1].values->PingTime, expected) << c.hosts[i];
+      }
+    }
+  }
+}
+
+TEST(ServerSelection, AChosenHostIsReturnedAsItIsWithoutPinging) {
+  FakeIcmpEcho echo;
+  ManualUiThread ui;
+  ServerSelection sel(ui, echo);
+  const ServerList list = MakeServerList({"Auto", "a", "b"});
+  for (const char* address : {"Auto", "AUTO", "b", "not in the list"}) {
+    const auto answer = Select(sel, ui, address, list, "x");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, std::optional<std::string>(address));
+  }
+  const auto blank = Select(sel, ui, "", list, "x");
+  ASSERT_TRUE(blank.has_value());
+  EXPECT_EQ(*blank, std::nullopt) << "an empty address is no host";
+  EXPECT_EQ(echo.Calls("a") + echo.Calls("b"), 0);
+}
+
+// A second selection started while the first waits decides on its own probes: the first one's
+// hosts answer only after the second has finished, and each gets its own answer.
+TEST(ServerSelection, OverlappingSelectionsEachDecideOnTheirOwnProbes) {
+  FakeIcmpEcho echo;
+  echo.SilenceIsQuick();
+  echo.Script("a", {50, 50, 5, 5});
+  echo.Script("b", {10, 10, 90, 90});
+  ManualUiThread ui;
+  ServerSelection sel(ui, echo);
+  const ServerList list = MakeServerList({"Auto", "a", "b"});
+  std::optional<std::string> first, second;
+  sel.SelectServer("auto", list, "x", [&](auto host) { first = host.value_or("none"); });
+  ASSERT_TRUE(ui.RunUntil([&] { return first.has_value(); }));
+  sel.SelectServer("auto", list, "x", [&](auto host) { second = host.value_or("none"); });
+  ASSERT_TRUE(ui.RunUntil([&] { return second.has_value(); }));
+  EXPECT_EQ(*first, "b");
+  EXPECT_EQ(*second, "a");
+  // Two at once: both complete, each with a host of its own measurement.
+  echo.AlwaysAnswer("a", 3);
+  echo.AlwaysAnswer("b", 4);
+  std::optional<std::string> x, y;
+  sel.SelectServer("auto", list, "x", [&](auto host) { x = host.value_or("none"); });
+  sel.SelectServer("auto", list, "x", [&](auto host) { y = host.value_or("none"); });
+  ASSERT_TRUE(ui.RunUntil([&] { return x.has_value() && y.has_value(); }));
+  EXPECT_EQ(*x, "a");
+  EXPECT_EQ(*y, "a");
+}
+
+TEST(ServerSelection, DestroyedWhileMeasuringNeverCompletes) {
+  FakeIcmpEcho echo;  // silent hosts wait out their 800 ms unless stopped
+  ManualUiThread ui;
+  const ServerList list = MakeServerList({"Auto", "a", "b"});
+  bool completed = false;
+  {
+    ServerSelection sel(ui, echo);
+    sel.SelectServer("auto", list, "x", [&](auto) { completed = true; });
+    EXPECT_EQ(sel.Running(), 1u);
+  }
+  ui.RunPending();
+  EXPECT_FALSE(completed);
+}
+
+}  // namespace

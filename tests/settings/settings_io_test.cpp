@@ -1,0 +1,223 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "session/profile_fields.h"
+#include "settings/settings_io.h"
+#include "store_place.h"
+#include "support/files.h"
+
+namespace {
+
+using Value = std::variant<std::int32_t, std::string>;
+
+// A store in memory that remembers the order of the writes.
+class MemoryStore : public SettingsStore {
+ public:
+  std::map<std::string, Value> values;
+  std::vector<std::string> writes;
+
+  std::string RegGetString(std::string_view n, std::string_view d) override {
+    auto it = values.find(std::string(n));
+    return it != values.end() && std::holds_alternative<std::string>(it->second) ? std::get<std::string>(it->second)
+                                                                                 : std::string(d);
+  }
+  std::int32_t RegGetInteger(std::string_view n, std::int32_t d) override {
+    auto it = values.find(std::string(n));
+    return it != values.end() && std::holds_alternative<std::int32_t>(it->second) ? std::get<std::int32_t>(it->second) : d;
+  }
+  bool RegSetVal(std::string_view n, std::string_view v) override { return Put(n, std::string(v)); }
+  bool RegSetVal(std::string_view n, std::int32_t v) override { return Put(n, v); }
+
+ private:
+  bool Put(std::string_view n, Value v) {
+    writes.emplace_back(n);
+    values[std::string(n)] = std::move(v);
+    return true;
+  }
+};
+
+struct Boxes : CredentialBoxes {
+  std::string user, password;
+  bool save_cred = false, auto_connect = false;
+  std::string UserText() const override { return user; }
+  void SetUserText(const std::string& t) override { user = t; }
+  std::string PasswordText() const override { return password; }
+  void SetPasswordText(const std::string& t) override { password = t; }
+  bool SaveCredChecked() const override { return save_cred; }
+  void SetSaveCredChecked(bool c) override { save_cred = c; }
+  bool AutoConnectChecked() const override { return auto_connect; }
+  void SetAutoConnectChecked(bool c) override { auto_connect = c; }
+};
+
+const nlohmann::json& Vectors() {
+  static const nlohmann::json v = nlohmann::json::parse(ReadText(TestData("settings/stored_passwords.json")));
+  return v;
+}
+
+StoredPasswordKey Key() { return {Vectors()["pass_phrase"].get<std::string>(), "windows-1251"}; }
+
+struct Loaded {
+  TRdpSettings rdp;
+  TAppSettings app;
+  Boxes boxes;
+};
+
+Loaded Load(SettingsStore& store) {
+  Loaded l;
+  LoadSettings(store, l.rdp, l.app, l.boxes, Key());
+  return l;
+}
+
+void Save(SettingsStore& store, Loaded& l) { SaveSettings(store, l.rdp, l.app, l.boxes, Key()); }
+
+std::vector<std::string> ExpectedWriteOrder() {
+  std::vector<std::string> names = {"save_cred", "language", "auto_connect"};
+  for (const auto& f : kProfileFields) {
+    if (f.name != "winposstr") names.emplace_back(f.name);
+  }
+  return names;
+}
+
+TEST(SettingsIo, FirstStartLoadsTheDefaultsAndSavesAllButWinposstr) {
+  MemoryStore store;
+  Loaded l = Load(store);
+  EXPECT_EQ(l.rdp, DefaultRdpSettings());
+  EXPECT_EQ(l.app.language, "ru");
+  EXPECT_FALSE(l.boxes.save_cred);
+  EXPECT_FALSE(l.boxes.auto_connect);
+  EXPECT_EQ(l.boxes.user, "");
+  EXPECT_EQ(l.boxes.password, "");
+  Save(store, l);
+  EXPECT_THAT(store.writes, ::testing::ElementsAreArray(ExpectedWriteOrder()));
+  EXPECT_EQ(store.values.size(), 54u);
+  EXPECT_EQ(store.values.count("winposstr"), 0u);
+  EXPECT_EQ(std::get<std::int32_t>(store.values["save_cred"]), 0);
+  EXPECT_EQ(std::get<std::int32_t>(store.values["desktopwidth"]), 1280);
+  EXPECT_EQ(std::get<std::string>(store.values["domain"]), "kelvane");
+  EXPECT_EQ(std::get<std::string>(store.values["full_address"]), "auto");
+}
+
+// The same first start against the platform's real store: the registry, or the settings file.
+TEST(SettingsIo, FirstStartAgainstTheRealStore) {
+  StorePlace place;
+  Loaded l = Load(*place.Open());
+  EXPECT_FALSE(place.Exists()) << "loading creates nothing";
+  l.boxes.auto_connect = true;
+  Save(*place.Open(), l);
+  auto store = place.Open();
+  for (const auto& f : kProfileFields) {
+    if (f.name == "winposstr") {
+      EXPECT_EQ(store->RegGetString(f.name, "none"), "none");
+    } else if (f.IsInteger()) {
+      EXPECT_EQ(store->RegGetInteger(f.name, -99), f.int_default) << f.name;
+    } else {
+      EXPECT_EQ(store->RegGetString(f.name, "none"), f.text_default) << f.name;
+    }
+  }
+  EXPECT_EQ(store->RegGetInteger("auto_connect", -1), 1);
+  EXPECT_EQ(store->RegGetInteger("save_cred", -1), 0);
+  EXPECT_EQ(store->RegGetString("language", ""), "ru");
+  EXPECT_TRUE(Load(*store).boxes.auto_connect);
+}
+
+TEST(SettingsIo, StoredValuesAreFixedUpAtLoad) {
+  struct Case {
+    const char* what;
+    std::map<std::string, Value> stored;
+    std::string language, domain, full_address;
+  };
+  const Case cases[] = {
+      {"upper-case language", {{"language", std::string("EN")}}, "en", "kelvane", "auto"},
+      {"foreign domain", {{"domain", std::string("other")}}, "ru", "kelvane", "auto"},
+      {"blank address", {{"full_address", std::string("   ")}}, "ru", "kelvane", "auto"},
+      {"empty address", {{"full_address", std::string("")}}, "ru", "kelvane", "auto"},
+      {"host not in the list, blanks kept", {{"full_address", std::string(" h.example ")}}, "ru", "kelvane", " h.example "},
+      {"AUTO is a host name", {{"full_address", std::string("AUTO")}}, "ru", "kelvane", "AUTO"},
+      {"empty language stays empty", {{"language", std::string("")}}, "", "kelvane", "auto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStore store;
+    store.values = c.stored;
+    Loaded l = Load(store);
+    EXPECT_EQ(l.app.language, c.language);
+    EXPECT_EQ(l.rdp.domain, c.domain);
+    EXPECT_EQ(l.rdp.full_address, c.full_address);
+    Save(store, l);
+    EXPECT_EQ(std::get<std::string>(store.values["language"]), c.language);
+    EXPECT_EQ(std::get<std::string>(store.values["domain"]), "kelvane");
+    EXPECT_EQ(std::get<std::string>(store.values["full_address"]), c.full_address);
+  }
+}
+
+TEST(SettingsIo, OtherValuesPassThroughUnchecked) {
+  MemoryStore store;
+  store.values = {{"session_bpp", 8}, {"winposstr", std::string("1,2,3")}, {"kdcproxyname", std::string("kdc")},
+                  {"desktopwidth", std::string("wrong type")}};
+  Loaded l = Load(store);
+  EXPECT_EQ(l.rdp.session_bpp, 8);
+  EXPECT_EQ(l.rdp.winposstr, "1,2,3");
+  EXPECT_EQ(l.rdp.desktopwidth, 1280);
+  Save(store, l);
+  EXPECT_EQ(std::get<std::int32_t>(store.values["session_bpp"]), 8);
+  EXPECT_EQ(std::get<std::string>(store.values["kdcproxyname"]), "kdc");
+  EXPECT_EQ(std::get<std::int32_t>(store.values["desktopwidth"]), 1280);
+}
+
+TEST(SettingsIo, RememberedCredentialsAreTrimmedEncipheredAndShownAgain) {
+  MemoryStore store;
+  Loaded l = Load(store);
+  l.boxes.save_cred = true;
+  l.boxes.user = "  ivan.petrov\t";
+  l.boxes.password = " pass word ";
+  Save(store, l);
+  EXPECT_EQ(std::get<std::int32_t>(store.values["save_cred"]), 1);
+  EXPECT_EQ(std::get<std::string>(store.values["username"]), "ivan.petrov");
+  EXPECT_EQ(l.rdp.username, "ivan.petrov");
+  const std::string stored = std::get<std::string>(store.values["password_51"]);
+  EXPECT_EQ(stored.size(), 44u);
+  EXPECT_EQ(stored.find("pass"), std::string::npos);
+  EXPECT_EQ(DecipherStoredPassword(stored, Key(), nullptr), "pass word");
+
+  Loaded again = Load(store);
+  EXPECT_TRUE(again.boxes.save_cred);
+  EXPECT_EQ(again.boxes.user, "ivan.petrov");
+  EXPECT_EQ(again.boxes.password, "pass word");
+
+  again.boxes.save_cred = false;
+  Save(store, again);
+  EXPECT_EQ(std::get<std::string>(store.values["username"]), "");
+  EXPECT_EQ(std::get<std::string>(store.values["password_51"]), "");
+  EXPECT_EQ(std::get<std::int32_t>(store.values["save_cred"]), 0);
+}
+
+TEST(SettingsIo, StoredCredentialsAreShownOnlyWhileRemembered) {
+  const auto& v = Vectors()["vectors"][0];
+  for (const bool remembered : {true, false}) {
+    MemoryStore store;
+    store.values = {{"save_cred", remembered ? 5 : 0}, {"username", std::string("anna")},
+                    {"password_51", v["stored"].get<std::string>()}};
+    Loaded l = Load(store);
+    EXPECT_EQ(l.boxes.save_cred, remembered);
+    EXPECT_EQ(l.boxes.user, remembered ? "anna" : "");
+    EXPECT_EQ(l.boxes.password, remembered ? v["password"].get<std::string>() : "");
+  }
+}
+
+TEST(SettingsIo, ADamagedStoredPasswordLeavesTheBoxEmptyAndTheUserShown) {
+  for (const std::string damaged : {"not base64!", "QUJD", "eJUB/3FAa42jFG22iOOGE3tlLlLOBhEW", "é"}) {
+    SCOPED_TRACE(damaged);
+    MemoryStore store;
+    store.values = {{"save_cred", 1}, {"username", std::string("anna")}, {"password_51", damaged}};
+    Loaded l = Load(store);
+    EXPECT_EQ(l.boxes.user, "anna");
+    EXPECT_EQ(l.boxes.password, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include <windows.h>
+
+#include <random>
+#include <string>
+
+#include "settings/registry_store.h"
+#include "store_place.h"
+
+namespace {
+
+std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+}  // namespace
+
+struct StorePlace::Impl {
+  std::string parent;
+  std::string key;
+};
+
+StorePlace::StorePlace() : impl_(std::make_unique<Impl>()) {
+  std::random_device rd;
+  impl_->parent = "SOFTWARE\\Brannoway Connector Tests\\" + std::to_string(rd()) + std::to_string(rd());
+  impl_->key = impl_->parent + "\\Settings";
+}
+
+StorePlace::~StorePlace() {
+  RegDeleteTreeW(HKEY_CURRENT_USER, Widen(impl_->parent).c_str());
+}
+
+std::unique_ptr<SettingsStore> StorePlace::Open() const { return MakeRegistryStore(HKCU, impl_->key); }
+
+bool StorePlace::Exists() const {
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(impl_->key).c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &h) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(h);
+  return true;
+}
+
+std::string StorePlace::Where() const { return impl_->key; }

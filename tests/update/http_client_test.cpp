@@ -1,0 +1,91 @@
+#include "update/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "support/environment.h"
+#include "update/loopback_http_server.h"
+#include "update/update_check.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Short waits keep the silent-server case quick; the defaults are for the real server.
+constexpr HttpTimeouts kTestTimeouts{2000ms, 1000ms};
+
+class HttpClientTest : public testing::Test {
+ protected:
+  HttpClientTest() {
+    // The requests go to loopback only, never through a proxy named by the environment.
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      env_.Unset(name);
+  }
+
+  ScopedEnv env_;
+  std::unique_ptr<HttpClient> http_ = MakeHttpClient(kTestTimeouts);
+  LoopbackHttpServer server_{{
+      {"/files/version", ScriptedAnswer::Reply(200, "OK", "1.0.0.13\r\n")},
+      {"/missing", ScriptedAnswer::Reply(404, "Not Found", "1.0.0.13")},
+      {"/broken", ScriptedAnswer::Reply(500, "Internal Server Error", "1.0.0.13")},
+      {"/moved", ScriptedAnswer::Reply(302, "Found", "moved", "Location: /files/version\r\n")},
+      {"/silent", ScriptedAnswer::Silent()},
+      {"/hangup", ScriptedAnswer::HangUp()},
+  }};
+};
+
+TEST_F(HttpClientTest, ReportsTheServersStatusAndBodyOrNoStatus) {
+  ASSERT_TRUE(server_.listening());
+  struct Case {
+    const char* path;
+    std::optional<int> status;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"/files/version", 200, "1.0.0.13\r\n"},
+      {"/missing", 404, "1.0.0.13"},
+      {"/broken", 500, "1.0.0.13"},
+      {"/moved", 302, "moved"},
+      {"/silent", std::nullopt, ""},
+      {"/hangup", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const HttpResponse got = http_->Get(server_.BaseUrl() + c.path);
+    EXPECT_EQ(got.status, c.status);
+    EXPECT_EQ(got.body, c.body);
+  }
+}
+
+TEST_F(HttpClientTest, AsksCachesNotToAnswer) {
+  ASSERT_EQ(http_->Get(server_.BaseUrl() + "/files/version").status, 200);
+  const std::vector<std::string> seen = server_.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  const std::string head = text::ToLowerAscii(seen[0]);
+  EXPECT_EQ(head.rfind("get /files/version http/1.1\r\n", 0), 0u) << seen[0];
+  EXPECT_NE(head.find("\r\npragma: no-cache\r\n"), std::string::npos) << seen[0];
+  EXPECT_NE(head.find("\r\ncache-control: no-cache\r\n"), std::string::npos) << seen[0];
+}
+
+TEST_F(HttpClientTest, DoesNotFollowARedirect) {
+  EXPECT_EQ(http_->Get(server_.BaseUrl() + "/moved").status, 302);
+  const std::vector<std::string> seen = server_.Requests();
+  ASSERT_EQ(seen.size(), 1u) << "the redirect was followed";
+  EXPECT_EQ(seen[0].rfind("GET /moved ", 0), 0u);
+}
+
+TEST_F(HttpClientTest, ARefusedConnectionGivesNoStatus) {
+  const int port = LoopbackHttpServer::ClosedPort();
+  ASSERT_NE(port, 0);
+  const HttpResponse got = http_->Get("http://127.0.0.1:" + std::to_string(port) + "/files/version");
+  EXPECT_EQ(got.status, std::nullopt);
+  EXPECT_EQ(got.body, "");
+}
+
+TEST_F(HttpClientTest, TheUpdateCheckReadsTheRealServer) {
+  const TCheckVersionResult result = NewVersionAvailable(*http_, server_.BaseUrl(), "1.0.0.12");
+  EXPECT_EQ(result, (TCheckVersionResult{true, "1.0.0.13"}));
+  ASSERT_EQ(server_.Requests().size(), 1u);
+}
+
+}  // namespace
