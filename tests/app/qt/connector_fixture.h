@@ -1,0 +1,66 @@
+#pragma once
+
+// A connector window over the real window logic, with the settings and the protection key in a
+// fresh home folder, loopback entry points, and stand-ins for the network and the RDP client.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/deployment_config.h"
+#include "app/qt/qt_connector.h"
+#include "net/icmp_echo.h"
+#include "session/client_launch.h"
+#include "session/data_protection.h"
+#include "settings/settings_store.h"
+#include "support/environment.h"
+#include "update/http_client.h"
+
+class RecordingLauncher final : public ClientLauncher {
+ public:
+  ClientLaunchResult Launch(const ClientLaunchRequest& request) override {
+    requests.push_back(request);
+    return {false, "stand-in client", {}};
+  }
+  std::vector<ClientLaunchRequest> requests;
+};
+
+class NoHttp final : public HttpClient {
+ public:
+  HttpResponse Get(const std::string&) override { return {}; }
+};
+
+class NoEcho final : public IcmpEcho {
+ public:
+  EchoReply Echo(const std::string&, int, std::uint32_t, std::stop_token) override { return {}; }
+};
+
+inline DeploymentConfig LoopbackConfig() {
+  DeploymentConfig config = BuiltInDeploymentConfig();
+  config.entry_points = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "localhost"};
+  config.excluded_entry_point = "127.0.0.2";
+  config.reference_host = "127.0.0.8";
+  config.update_server = "http://127.0.0.1:9";
+  return config;
+}
+
+class ConnectorFixture {
+ public:
+  ConnectorFixture()
+      : store_(OpenUserSettingsStore()),
+        protection_(MakeKeyFileProtection(folders_.home() / "protection.key")),
+        connector_(std::make_unique<QtConnector>(ConnectorBackends{*store_, launcher_, *protection_, http_, echo_,
+                                                                   LoopbackConfig(), "/opt/test/brannoway-connector"})) {}
+
+  QtConnector& connector() { return *connector_; }
+  RecordingLauncher& launcher() { return launcher_; }
+
+ private:
+  TestUserFolders folders_;
+  std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<DataProtection> protection_;
+  RecordingLauncher launcher_;
+  NoHttp http_;
+  NoEcho echo_;
+  std::unique_ptr<QtConnector> connector_;
+};

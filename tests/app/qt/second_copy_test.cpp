@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include "app/qt/connector_window.h"
+#include "app/qt/single_instance.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The real connector, copied beside a loopback-only connector.json, with a home of its own.
+class SecondCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_.path() / "app");
+    fs::copy_file(CONNECTOR_PATH, App());
+    fs::copy_file(LOCAL_CONFIG_PATH, dir_.path() / "app" / "connector.json");
+    fs::create_directories(Runtime());
+    ::chmod(Runtime().c_str(), 0700);
+  }
+
+  fs::path App() const { return dir_.path() / "app" / "brannoway-connector"; }
+  fs::path Runtime() const { return dir_.path() / "run"; }
+
+  QProcessEnvironment Environment(const std::string& home) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString base = QString::fromStdString((dir_.path() / home).string());
+    env.insert("HOME", base);
+    env.insert("XDG_CONFIG_HOME", base + "/config");
+    env.insert("XDG_DATA_HOME", base + "/data");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(Runtime().string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+  }
+
+  // Runs a later copy to its end while this process keeps serving its own events.
+  int RunSecondCopy() {
+    QProcess second;
+    second.setProcessEnvironment(Environment("second-home"));
+    second.start(QString::fromStdString(App().string()), {});
+    EXPECT_TRUE(second.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (second.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << second.readAllStandardError().toStdString();
+    return second.exitCode();
+  }
+
+  bool SecondCopyLeftNoTrace() const { return !fs::exists(dir_.path() / "second-home"); }
+
+  TempDir dir_;
+};
+
+TEST_F(SecondCopyTest, TheSecondRealCopyEndsWithZeroAndTouchesNoSetting) {
+  QProcess first;
+  first.setProcessEnvironment(Environment("first-home"));
+  first.start(QString::fromStdString(App().string()), {});
+  ASSERT_TRUE(first.waitForStarted());
+  // The first copy is ready once its socket is there.
+  QElapsedTimer clock;
+  clock.start();
+  const auto has_socket = [&] {
+    for (const auto& entry : fs::directory_iterator(Runtime())) {
+      if (entry.path().extension() == ".sock") return true;
+    }
+    return false;
+  };
+  while (!has_socket() && clock.elapsed() < 60000) QTest::qWait(20);
+  ASSERT_TRUE(has_socket()) << first.readAllStandardError().toStdString();
+
+  EXPECT_EQ(RunSecondCopy(), 0);
+  EXPECT_TRUE(SecondCopyLeftNoTrace());
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished();
+}
+
+TEST_F(SecondCopyTest, TheFirstCopysWindowIsRestoredAndRaised) {
+  // This process plays the first copy of the same executable.
+  SingleInstance first(App(), Runtime());
+  ASSERT_TRUE(first.Claim());
+  ConnectorWindow window;
+  QObject::connect(&first, &SingleInstance::activationRequested, &window, &ConnectorWindow::BringToFront);
+  window.showMinimized();
+  ASSERT_TRUE(window.isMinimized());
+
+  EXPECT_EQ(RunSecondCopy(), 0);
+  EXPECT_FALSE(window.isMinimized());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  EXPECT_TRUE(SecondCopyLeftNoTrace());
+}
+
+}  // namespace
