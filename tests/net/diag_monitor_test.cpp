@@ -1,6 +1,7 @@
 // The diagnostics monitor's log lines and the start/stop command.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -111,7 +112,7 @@ TEST(DiagCommand, StartsLogsSlowCyclesAndStopsInOrder) {
 TEST(DiagCommand, EachStartForgetsTheRecordedRoute) {
   Fixture f;
   f.echo.AlwaysAnswer("entry", 1);
-  int traces = 0;
+  std::atomic<int> traces{0};
   f.tracer = [&](const std::string&, std::stop_token) {
     ++traces;
     return std::string(traces == 1 ? "10.0.0.1 1\r\n" : "10.9.9.9 1\r\n");

@@ -144,8 +144,9 @@ TEST(PasswordCipher, AFinalBlockCountAbove15Raises) {
     f[15] = count;
     for (int i = 0; i < 16; ++i) f[i] ^= v[i];
     aes.Encrypt(f.data());
-    Bytes frame = v;
-    frame.insert(frame.end(), f.begin(), f.end());
+    Bytes frame(32);
+    std::copy(v.begin(), v.end(), frame.begin());
+    std::copy(f.begin(), f.end(), frame.begin() + 16);
     EXPECT_THROW(Cipher()->DecryptString(EncodeBase64(frame)), ECipherException) << int(count);
   }
 }

@@ -1,0 +1,99 @@
+// Connect: validate, form the file's path, choose the host, write the file, start the client.
+// Choosing "auto" measures the entry points; the UI thread goes on serving meanwhile and the
+// connect continues in ConnectWithHost.
+#include "app/qor_form.h"
+
+#include <system_error>
+
+#include "common/output_file.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "net/server_selection.h"
+#include "session/connection_file.h"
+#include "session/rdp_password.h"
+
+namespace {
+
+constexpr const char* kFolderErrorCaption = "ShGetFolderPath";
+
+bool RequireText(const TEdit& box, TLabel& label, ControlId id, TPageControl& pages, FormHost& host) {
+  if (!text::IsBlank(box.text)) return true;
+  pages.visible = true;
+  label.font_color = kColorRed;
+  host.FocusControl(id);
+  return false;
+}
+
+}  // namespace
+
+void TQorForm::bConnectClick() {
+  // One connect at a time; the disabled button guards clicks, this guards activation too.
+  if (connecting_) return;
+  connecting_ = true;
+  bConnect.enabled = false;
+  s_.host.SetBusyPointer(true);
+  SetTimer(TimerIdle, FormTimer::Idle, false);
+  TimerIdle.tag = 0;
+  mstsc_pi_.reset();
+  if (!ConnectValidate()) return ConnectFinish();
+
+  const folders::Lookup local = s_.local_app_data();
+  if (!local.folder) {
+    s_.host.ShowMessage(local.error, kFolderErrorCaption, MessageIcon::None, false);
+    return ConnectFinish();
+  }
+  const auto file = ConnectionFilePath(*local.folder);
+  CreateOwnerOnlyDirectories(file.parent_path());
+  last_rdp_filename_ = paths::ToUtf8(file);
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+
+  ServerList servers;
+  for (const auto& item : cbServer.items) servers.push_back({item.text, item.object});
+  std::weak_ptr<bool> alive = alive_;
+  selection_->SelectServer(rdp_.full_address, servers, s_.config.excluded_entry_point,
+                           [this, alive](std::optional<std::string> host) {
+                             if (auto a = alive.lock(); a && *a) ConnectWithHost(std::move(host));
+                           });
+}
+
+bool TQorForm::ConnectValidate() {
+  return RequireText(eUser, lUser, ControlId::eUser, PageControl1, s_.host) &&
+         RequireText(ePassword, lPassword, ControlId::ePassword, PageControl1, s_.host);
+}
+
+void TQorForm::ConnectWithHost(std::optional<std::string> host) {
+  // Selection gives no host when nothing could be measured: never start a client for nothing.
+  if (!host || host->empty()) {
+    s_.host.ReportError("No entry point is available for the connection.");
+    return ConnectFinish();
+  }
+  if (!IsValidClientHost(*host)) {
+    s_.host.ReportError(InvalidHostMessage(*host));
+    return ConnectFinish();
+  }
+  const std::string server_address = *host + ":" + kRdpPort;
+  const auto file = paths::FromUtf8(last_rdp_filename_);
+  const ConnectionFileValues values{server_address, text::Trim(eUser.text),
+                                    CryptRDPPassword(ePassword.text, s_.protection)};
+  if (std::string error = WriteConnectionFile(file, rdp_, values); !error.empty()) {
+    s_.host.ReportError(error);
+    return ConnectFinish();
+  }
+  const ClientLaunchResult started =
+      s_.launcher.Launch({file, *host, server_address, rdp_.domain, ePassword.text});
+  if (started.started) {
+    TimerIdle.tag = 1;
+    mstsc_pi_ = started.process;
+  } else {
+    s_.host.ShowMessage(std::string(kClientStartFailed) + "\n\r" + started.error, "", MessageIcon::Error, false);
+  }
+  ConnectFinish();
+}
+
+void TQorForm::ConnectFinish() {
+  PageControl1.visible = true;
+  s_.host.SetBusyPointer(false);
+  bConnect.enabled = true;
+  connecting_ = false;
+}

@@ -1,0 +1,168 @@
+// Connect from the button to the client, and every way it can end early.
+#include "app/qor_form_fixture.h"
+
+#include "common/paths.h"
+#include "common/text.h"
+#include "support/files.h"
+
+namespace {
+
+class ConnectTest : public QorFormTest {
+ protected:
+  std::vector<std::string> FileLines() {
+    const auto bytes = ReadBytes(ConnectionFile());
+    if (bytes.size() < 2) return {};
+    const std::string content = text::Utf16ToUtf8(
+        std::u16string(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      lines.push_back(content.substr(start, end - start));
+    }
+    return lines;
+  }
+
+  TQorForm& CreateWithCredentials(const std::string& address) {
+    store_.values["full_address"] = address;
+    TQorForm& f = Create();
+    f.eUser.text = " ivanov ";
+    f.ePassword.text = " pw ";
+    return f;
+  }
+};
+
+TEST_F(ConnectTest, AFixedHostIsWrittenAndHandedToTheClient) {
+  TQorForm& f = CreateWithCredentials("127.0.0.13");
+  f.bConnectClick();
+  ASSERT_FALSE(f.Connecting());
+  const auto lines = FileLines();
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[4], "full address:s:127.0.0.13:777");
+  EXPECT_EQ(lines[5], "username:s:ivanov");
+  EXPECT_EQ(lines[7], "password 51:b:AB2000700077002000") << "protected as typed, blanks included";
+  ASSERT_EQ(launcher_.requests.size(), 1u);
+  const ClientLaunchRequest& r = launcher_.requests[0];
+  EXPECT_EQ(r.file, ConnectionFile());
+  EXPECT_EQ(r.server_address, "127.0.0.13:777");
+  EXPECT_EQ(r.domain, "kelvane");
+  EXPECT_EQ(r.password, " pw ");
+  EXPECT_EQ(f.TimerIdle.tag, 1);
+  ASSERT_TRUE(f.mstscPi().has_value());
+  EXPECT_EQ(f.mstscPi()->process_id, 4242);
+  EXPECT_EQ(f.LastRdpFilename(), paths::ToUtf8(ConnectionFile()));
+  EXPECT_TRUE(f.bConnect.enabled);
+  EXPECT_FALSE(host_.busy);
+
+  launcher_.result.process.process_id = 5151;
+  f.eUser.text = "petrov";
+  f.bConnectClick();
+  EXPECT_EQ(FileLines()[5], "username:s:petrov");
+  EXPECT_EQ(f.mstscPi()->process_id, 5151);
+  EXPECT_EQ(launcher_.requests.size(), 2u);
+}
+
+TEST_F(ConnectTest, AutoPicksTheFastestMeasuredHostAndSkipsTheExcludedOne) {
+  echo_.rtt = {{"127.0.0.11", 30}, {"127.0.0.12", 1}, {"127.0.0.13", 10}, {"127.0.0.14", 10}};
+  TQorForm& f = CreateWithCredentials("auto");
+  f.bConnectClick();
+  EXPECT_FALSE(f.bConnect.enabled) << "disabled while the entry points are measured";
+  ASSERT_TRUE(Serve([&] { return !f.Connecting(); }));
+  ASSERT_EQ(launcher_.requests.size(), 1u);
+  EXPECT_EQ(launcher_.requests[0].server_address, "127.0.0.13:777");
+  EXPECT_EQ(f.cbServer.items[3].object->PingTime, 10u);
+  EXPECT_EQ(f.cbServer.items[6].object->PingTime, 10000u);
+  EXPECT_EQ(*f.cbServer.items[2].object, TPingValues{}) << "the excluded host is never measured";
+  EXPECT_EQ(*f.cbServer.items[0].object, TPingValues{});
+}
+
+TEST_F(ConnectTest, BlankBoxesStopBeforeAnythingIsWritten) {
+  struct Case {
+    const char* user;
+    const char* password;
+    bool user_red;
+    bool password_red;
+    ControlId focus;
+  };
+  const Case cases[] = {
+      {" \t ", "pw", true, false, ControlId::eUser},
+      {"u", "  ", false, true, ControlId::ePassword},
+      {"", "", true, false, ControlId::eUser},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("user '") + c.user + "' password '" + c.password + "'");
+    TQorForm& f = CreateWithCredentials("127.0.0.13");
+    f.eUser.text = c.user;
+    f.ePassword.text = c.password;
+    f.bConnectClick();
+    EXPECT_EQ(f.lUser.font_color == kColorRed, c.user_red);
+    EXPECT_EQ(f.lPassword.font_color == kColorRed, c.password_red);
+    EXPECT_EQ(host_.focused, c.focus);
+    EXPECT_TRUE(f.bConnect.enabled);
+    EXPECT_EQ(f.TimerIdle.tag, 0);
+    EXPECT_EQ(f.LastRdpFilename(), "");
+  }
+  EXPECT_TRUE(launcher_.requests.empty());
+  EXPECT_FALSE(std::filesystem::exists(ConnectionFile()));
+}
+
+TEST_F(ConnectTest, NoLocalFolderShowsTheSystemErrorAndChoosesNoHost) {
+  TQorForm& f = CreateWithCredentials("auto");
+  local_ = {std::nullopt, "Access is denied"};
+  f.bConnectClick();
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].text, "Access is denied");
+  EXPECT_EQ(host_.messages[0].caption, "ShGetFolderPath");
+  EXPECT_EQ(host_.messages[0].icon, MessageIcon::None);
+  EXPECT_FALSE(host_.messages[0].owned);
+  EXPECT_FALSE(f.Connecting());
+  EXPECT_EQ(f.LastRdpFilename(), "");
+  EXPECT_EQ(*f.cbServer.items[1].object, TPingValues{}) << "nothing was measured";
+}
+
+TEST_F(ConnectTest, AFileThatCannotBeCreatedIsReportedAndNoClientStarts) {
+  WriteText(dir_.path() / "QOR", "a file where the folder should be");
+  TQorForm& f = CreateWithCredentials("127.0.0.13");
+  f.bConnectClick();
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_EQ(host_.errors[0].rfind("Cannot create file \"", 0), 0u) << host_.errors[0];
+  EXPECT_TRUE(launcher_.requests.empty());
+  EXPECT_EQ(f.LastRdpFilename(), paths::ToUtf8(ConnectionFile()));
+  EXPECT_TRUE(f.bConnect.enabled);
+}
+
+TEST_F(ConnectTest, AClientThatCannotStartLeavesTheFileAndTheIdleCloseUnarmed) {
+  launcher_.result = {false, "The system cannot find the file specified", {}};
+  TQorForm& f = CreateWithCredentials("127.0.0.13");
+  f.bConnectClick();
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].text, "Failed to start MSTSC.EXE\n\rThe system cannot find the file specified");
+  EXPECT_EQ(host_.messages[0].caption, "");
+  EXPECT_EQ(host_.messages[0].icon, MessageIcon::Error);
+  EXPECT_EQ(f.TimerIdle.tag, 0);
+  EXPECT_FALSE(f.mstscPi().has_value());
+  EXPECT_TRUE(std::filesystem::exists(ConnectionFile()));
+}
+
+// A stored entry point reaches the client's command line; only a real host may.
+TEST_F(ConnectTest, AStoredAddressThatIsNoHostIsRefused) {
+  TQorForm& f = CreateWithCredentials("h /admin");
+  f.bConnectClick();
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_NE(host_.errors[0].find("\"h /admin\""), std::string::npos);
+  EXPECT_TRUE(launcher_.requests.empty());
+  EXPECT_FALSE(std::filesystem::exists(ConnectionFile()));
+}
+
+TEST_F(ConnectTest, AutoConnectWithAnEmptyPasswordShowsThePagesAndMarksThePassword) {
+  store_.values = {{"auto_connect", 1}, {"save_cred", 1}, {"username", std::string("u")}};
+  TQorForm& f = Create();
+  EXPECT_FALSE(f.PageControl1.visible);
+  f.FormShow();
+  f.FormActivate();
+  EXPECT_TRUE(f.PageControl1.visible);
+  EXPECT_EQ(f.lPassword.font_color, kColorRed);
+  EXPECT_EQ(f.eUser.text, "u");
+  EXPECT_TRUE(launcher_.requests.empty());
+  EXPECT_EQ(f.TimerIdle.tag, 0);
+}
+
+}  // namespace
