@@ -115,6 +115,16 @@ void ConnectorWindow::ApplyTabOrder() {
   }
 }
 
+void ConnectorWindow::FitToText(ControlId id) {
+  const ControlLayout& layout = LayoutOf(id);
+  if (layout.kind != ControlKind::Label && layout.kind != ControlKind::CheckBox) return;
+  QWidget* widget = Control(id);
+  const int designed = static_cast<int>(std::lround(layout.width * scale_));
+  const int room = width() - widget->x() - static_cast<int>(std::lround(12 * scale_));
+  const int wanted = std::max(designed, std::min(widget->sizeHint().width(), room));
+  if (widget->width() != wanted) widget->resize(wanted, widget->height());
+}
+
 void ConnectorWindow::BringToFront() {
   setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   show();

@@ -34,6 +34,10 @@ class ConnectorWindow : public QWidget {
   QAction* DiagClearAction() const { return clear_action_; }
   double Scale() const { return scale_; }
 
+  // Widens a label or check box whose text needs more room than its place at 96 dpi, as the
+  // substitute font is often wider than Tahoma; never past the window's right edge.
+  void FitToText(ControlId id);
+
   // Restores the window if it is minimised and brings it to the front.
   void BringToFront();
 

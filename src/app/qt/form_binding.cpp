@@ -19,7 +19,7 @@
 
 namespace {
 
-using Handler = void (TQorForm::*)();
+using Handler = void (*)(TQorForm&);
 
 struct LabelBinding {
   ControlId id;
@@ -42,13 +42,13 @@ struct CheckBinding {
 constexpr CheckBinding kChecks[] = {
     {ControlId::cbSaveCred, &TQorForm::cbSaveCred, nullptr},
     {ControlId::cbAutoConnect, &TQorForm::cbAutoConnect, nullptr},
-    {ControlId::cbRedirectclipboard, &TQorForm::cbRedirectclipboard, &TQorForm::cbRedirectclipboardClick},
-    {ControlId::cbRedirectprinters, &TQorForm::cbRedirectprinters, &TQorForm::cbRedirectprintersClick},
-    {ControlId::cbDisplayconnectionbar, &TQorForm::cbDisplayconnectionbar, &TQorForm::cbDisplayconnectionbarClick},
-    {ControlId::cbAllow_font_smoothing, &TQorForm::cbAllow_font_smoothing, &TQorForm::cbAllow_font_smoothingClick},
+    {ControlId::cbRedirectclipboard, &TQorForm::cbRedirectclipboard, [](TQorForm& f) { f.cbRedirectclipboardClick(); }},
+    {ControlId::cbRedirectprinters, &TQorForm::cbRedirectprinters, [](TQorForm& f) { f.cbRedirectprintersClick(); }},
+    {ControlId::cbDisplayconnectionbar, &TQorForm::cbDisplayconnectionbar, [](TQorForm& f) { f.cbDisplayconnectionbarClick(); }},
+    {ControlId::cbAllow_font_smoothing, &TQorForm::cbAllow_font_smoothing, [](TQorForm& f) { f.cbAllow_font_smoothingClick(); }},
     {ControlId::cbBitmapcachepersistenable, &TQorForm::cbBitmapcachepersistenable,
-     &TQorForm::cbBitmapcachepersistenableClick},
-    {ControlId::cbCompression, &TQorForm::cbCompression, &TQorForm::cbCompressionClick},
+     [](TQorForm& f) { f.cbBitmapcachepersistenableClick(); }},
+    {ControlId::cbCompression, &TQorForm::cbCompression, [](TQorForm& f) { f.cbCompressionClick(); }},
 };
 
 struct ButtonBinding {
@@ -58,9 +58,9 @@ struct ButtonBinding {
 };
 
 constexpr ButtonBinding kButtons[] = {
-    {ControlId::bConnect, &TQorForm::bConnect, &TQorForm::bConnectClick},
-    {ControlId::bDiag, &TQorForm::bDiag, &TQorForm::bDiagClick},
-    {ControlId::bDiagCopy, &TQorForm::bDiagCopy, &TQorForm::bDiagCopyClick},
+    {ControlId::bConnect, &TQorForm::bConnect, [](TQorForm& f) { f.bConnectClick(); }},
+    {ControlId::bDiag, &TQorForm::bDiag, [](TQorForm& f) { f.bDiagClick(); }},
+    {ControlId::bDiagCopy, &TQorForm::bDiagCopy, [](TQorForm& f) { f.bDiagCopyClick(); }},
 };
 
 template <typename Object>
@@ -71,13 +71,13 @@ struct ComboBinding {
 };
 
 constexpr ComboBinding<TPingValues> kServerCombos[] = {
-    {ControlId::cbServer, &TQorForm::cbServer, &TQorForm::cbServerChange}};
+    {ControlId::cbServer, &TQorForm::cbServer, [](TQorForm& f) { f.cbServerChange(); }}};
 constexpr ComboBinding<TScreenSize> kSizeCombos[] = {
-    {ControlId::cbWindowSize, &TQorForm::cbWindowSize, &TQorForm::cbWindowSizeChange}};
+    {ControlId::cbWindowSize, &TQorForm::cbWindowSize, [](TQorForm& f) { f.cbWindowSizeChange(); }}};
 constexpr ComboBinding<NoObject> kTextCombos[] = {
-    {ControlId::cbColor, &TQorForm::cbColor, &TQorForm::cbColorChange},
-    {ControlId::cbKeys, &TQorForm::cbKeys, &TQorForm::cbKeysChange},
-    {ControlId::cbLang, &TQorForm::cbLang, &TQorForm::cbLangChange},
+    {ControlId::cbColor, &TQorForm::cbColor, [](TQorForm& f) { f.cbColorChange(); }},
+    {ControlId::cbKeys, &TQorForm::cbKeys, [](TQorForm& f) { f.cbKeysChange(); }},
+    {ControlId::cbLang, &TQorForm::cbLang, [](TQorForm& f) { f.cbLangChange(); }},
 };
 
 struct EditBinding {
@@ -88,8 +88,8 @@ struct EditBinding {
 };
 
 constexpr EditBinding kEdits[] = {
-    {ControlId::eUser, &TQorForm::eUser, &TQorForm::eUserKeyPress, &TQorForm::eUserMouseDown},
-    {ControlId::ePassword, &TQorForm::ePassword, &TQorForm::ePasswordKeyPress, &TQorForm::ePasswordMouseDown},
+    {ControlId::eUser, &TQorForm::eUser, [](TQorForm& f) { f.eUserKeyPress(); }, [](TQorForm& f) { f.eUserMouseDown(); }},
+    {ControlId::ePassword, &TQorForm::ePassword, [](TQorForm& f) { f.ePasswordKeyPress(); }, [](TQorForm& f) { f.ePasswordMouseDown(); }},
 };
 
 constexpr TTabSheet TQorForm::*kSheets[] = {&TQorForm::tabConnect, &TQorForm::tabSettings, &TQorForm::tabDiag};
@@ -140,24 +140,26 @@ void FormBinding::Call(const std::function<void()>& fn) {
 
 void FormBinding::ConnectControls() {
   for (const CheckBinding& b : kChecks) {
-    connect(window_.ControlAs<QCheckBox>(b.id), &QCheckBox::clicked, this, [this, b](bool checked) {
-      Call([&] {
-        (form_.*b.state).checked = checked;
-        if (b.click) (form_.*b.click)();
-      });
+    auto* box = window_.ControlAs<QCheckBox>(b.id);
+    connect(box, &QCheckBox::clicked, this, [this, &b, box] {
+      (form_.*b.state).checked = box->isChecked();
+      if (b.click) b.click(form_);
+      Sync();
     });
   }
   for (const ButtonBinding& b : kButtons) {
     connect(window_.ControlAs<QPushButton>(b.id), &QPushButton::clicked, this,
-            [this, b] { Call([&] { (form_.*b.click)(); }); });
+            [this, b] {
+              b.click(form_);
+              Sync();
+            });
   }
   const auto connect_combos = [this](const auto& table) {
     for (const auto& b : table) {
       connect(window_.ControlAs<QComboBox>(b.id), &QComboBox::currentIndexChanged, this, [this, b](int index) {
-        Call([&] {
-          (form_.*b.state).item_index = index;
-          (form_.*b.change)();
-        });
+        (form_.*b.state).item_index = index;
+        b.change(form_);
+        Sync();
       });
     }
   };
@@ -166,25 +168,35 @@ void FormBinding::ConnectControls() {
   connect_combos(kTextCombos);
   for (const EditBinding& b : kEdits) {
     auto* edit = window_.ControlAs<QLineEdit>(b.id);
-    connect(edit, &QLineEdit::textEdited, this,
-            [this, b](const QString& text) { Call([&] { (form_.*b.state).text = text.toStdString(); }); });
+    connect(edit, &QLineEdit::textEdited, this, [this, b](const QString& text) {
+      (form_.*b.state).text = text.toStdString();
+      Sync();
+    });
     edit->installEventFilter(this);
   }
-  connect(window_.Pages(), &QTabWidget::currentChanged, this,
-          [this](int index) { Call([&] { form_.PageControl1.active_page = static_cast<Page>(index); }); });
+  connect(window_.Pages(), &QTabWidget::currentChanged, this, [this](int index) {
+    form_.PageControl1.active_page = static_cast<Page>(index);
+    Sync();
+  });
   auto* memo = window_.ControlAs<QPlainTextEdit>(ControlId::mDiag);
   connect(memo, &QPlainTextEdit::selectionChanged, this, &FormBinding::MemoSelectionChanged);
   connect(memo, &QPlainTextEdit::cursorPositionChanged, this, &FormBinding::MemoSelectionChanged);
-  connect(window_.DiagCopyAction(), &QAction::triggered, this, [this] { Call([&] { form_.nnCopyClick(); }); });
-  connect(window_.DiagClearAction(), &QAction::triggered, this, [this] { Call([&] { form_.nnClearClick(); }); });
+  connect(window_.DiagCopyAction(), &QAction::triggered, this, [this] {
+    form_.nnCopyClick();
+    Sync();
+  });
+  connect(window_.DiagClearAction(), &QAction::triggered, this, [this] {
+    form_.nnClearClick();
+    Sync();
+  });
 }
 
 // Key presses and mouse clicks in the two edit boxes reach their handlers before the box acts.
 bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
   for (const EditBinding& b : kEdits) {
     if (watched != window_.Control(b.id)) continue;
-    if (event->type() == QEvent::KeyPress) Call([&] { (form_.*b.key_press)(); });
-    if (event->type() == QEvent::MouseButtonPress) Call([&] { (form_.*b.mouse_down)(); });
+    if (event->type() == QEvent::KeyPress) Call([this, &b] { b.key_press(form_); });
+    if (event->type() == QEvent::MouseButtonPress) Call([this, &b] { b.mouse_down(form_); });
   }
   return QObject::eventFilter(watched, event);
 }
@@ -214,6 +226,7 @@ void FormBinding::Sync() {
     auto* label = window_.ControlAs<QLabel>(b.id);
     const TLabel& state = form_.*b.state;
     SetText(label, state.caption);
+    if (b.id != ControlId::lVersion) window_.FitToText(b.id);
     SetFontColor(label, state.font_color);
     label->setEnabled(state.enabled);
     label->setVisible(state.visible);
@@ -221,6 +234,7 @@ void FormBinding::Sync() {
   for (const CheckBinding& b : kChecks) {
     auto* box = window_.ControlAs<QCheckBox>(b.id);
     SetText(box, (form_.*b.state).caption);
+    window_.FitToText(b.id);
     box->setChecked((form_.*b.state).checked);
   }
   for (const ButtonBinding& b : kButtons) {

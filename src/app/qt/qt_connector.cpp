@@ -11,7 +11,9 @@
 
 QtConnector::QtConnector(ConnectorBackends b) : window_(std::make_unique<ConnectorWindow>()) {
   host_ = std::make_unique<QtFormHost>(*window_, [this](FormTimer timer) {
-    if (!closed_) binding_->Call([&] { timer == FormTimer::Idle ? form_->TimerIdleTimer() : form_->TimerDiagTimer(); });
+    if (closed_) return;
+    timer == FormTimer::Idle ? form_->TimerIdleTimer() : form_->TimerDiagTimer();
+    binding_->Sync();
   });
   ui_ = std::make_unique<QtUiThread>([this] {
     if (binding_) binding_->Sync();
@@ -19,21 +21,34 @@ QtConnector::QtConnector(ConnectorBackends b) : window_(std::make_unique<Connect
   form_ = std::make_unique<TQorForm>(
       FormServices{*host_, *ui_, b.store, b.launcher, b.protection, b.http, b.echo, b.config, b.executable});
   binding_ = std::make_unique<FormBinding>(*form_, *window_);
-  binding_->Call([this] { form_->FormCreate(); });
+  form_->FormCreate();
+  binding_->Sync();
 
-  window_->on_first_show = [this] { binding_->Call([this] { form_->FormShow(); }); };
+  window_->on_first_show = [this] {
+    form_->FormShow();
+    binding_->Sync();
+  };
   // Activation may connect at once, with message boxes of its own: run it from the event loop.
   window_->on_first_activate = [this] {
     QMetaObject::invokeMethod(
-        window_.get(), [this] { binding_->Call([this] { form_->FormActivate(); }); }, Qt::QueuedConnection);
+        window_.get(),
+        [this] {
+          form_->FormActivate();
+          binding_->Sync();
+        },
+        Qt::QueuedConnection);
   };
   window_->on_close = [this] { Closing(); };
   hooks_ = std::make_unique<AppEventHooks>(
       [this] {
-        if (!closed_) binding_->Call([this] { form_->AppEventsIdle(); });
+        if (closed_) return;
+        form_->AppEventsIdle();
+        binding_->Sync();
       },
       [this](unsigned message) {
-        if (!closed_) binding_->Call([&] { form_->AppEventsMessage(message); });
+        if (closed_) return;
+        form_->AppEventsMessage(message);
+        binding_->Sync();
       });
 }
 
