@@ -40,9 +40,9 @@ std::string FormatPingInfo(std::string_view pattern, std::string_view host, std:
   std::string out;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == '%' && i + 1 < pattern.size()) {
-      const char spec = pattern[i + 1];
-      if (spec == 's') { out += host; ++i; continue; }
-      if (spec == 'd' && next_number < std::size(numbers)) { out += std::to_string(numbers[next_number++]); ++i; continue; }
+      const char kind = pattern[i + 1];
+      if (kind == 's') { out += host; ++i; continue; }
+      if (kind == 'd' && next_number < std::size(numbers)) { out += std::to_string(numbers[next_number++]); ++i; continue; }
     }
     out += pattern[i];
   }

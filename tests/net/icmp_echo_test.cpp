@@ -24,11 +24,10 @@ TEST(SystemIcmpEcho, TheNameIsResolvedForEachRequest) {
 
 TEST(SystemIcmpEcho, NoHostIsAFailedPingNotAnError) {
   auto echo = MakeSystemIcmpEcho();
-  for (const char* host : {"", "300.1.1.1"}) {
-    const EchoReply r = echo->Echo(host, kEchoTtl, 800);
-    EXPECT_EQ(r.status, EchoStatus::Other) << host;
-    EXPECT_TRUE(r.from.empty());
-  }
+  // An empty name: nothing to resolve, so no name lookup leaves the machine.
+  const EchoReply r = echo->Echo("", kEchoTtl, 800);
+  EXPECT_EQ(r.status, EchoStatus::Other);
+  EXPECT_TRUE(r.from.empty());
 }
 
 TEST(SystemIcmpEcho, ALoopbackTraceIsOneHop) {
