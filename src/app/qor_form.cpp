@@ -88,6 +88,9 @@ void TQorForm::FormCreate() {
 }
 
 void TQorForm::FormClose() {
+  // A measurement still running ends here, so no connect or diagnostics start outlives the close.
+  closed_ = true;
+  selection_.reset();
   SaveSettings(s_.store, rdp_, app_, *this, PasswordKey());
   for (auto& item : cbWindowSize.items) item.object.reset();
   if (!last_rdp_filename_.empty()) {

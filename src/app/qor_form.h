@@ -157,8 +157,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
 
   void CreateControls();
   void ShowSettingsInControls();
-  void SetCheckedFromSetting(TCheckBox& box, std::int32_t value, void (TQorForm::*click)());
-  void ReplaceEntryTexts();
+  void StoreOption(const TCheckBox& box);
   StoredPasswordKey PasswordKey() const;
   void SetTimer(TTimer& timer, FormTimer which, bool enabled);
 
@@ -176,6 +175,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   std::string last_rdp_filename_;
   std::optional<ClientProcess> mstsc_pi_;
   bool connecting_ = false;
+  bool closed_ = false;
   bool update_pending_ = false;
   bool update_asked_ = false;
   std::function<void()> after_diag_start_;

@@ -28,7 +28,7 @@ bool RequireText(const TEdit& box, TLabel& label, ControlId id, TPageControl& pa
 
 void TQorForm::bConnectClick() {
   // One connect at a time; the disabled button guards clicks, this guards activation too.
-  if (connecting_) return;
+  if (connecting_ || closed_) return;
   connecting_ = true;
   bConnect.enabled = false;
   s_.host.SetBusyPointer(true);

@@ -43,6 +43,7 @@ void TQorForm::TimerDiagTimer() {
 }
 
 void TQorForm::StartDiagnostics(std::function<void()> then) {
+  if (closed_) return;
   const bool was_running = bDiag.tag != 0 || DiagnosticsWorkersExist();
   after_diag_start_ = std::move(then);
   diag_->bDiagClick();
@@ -50,7 +51,9 @@ void TQorForm::StartDiagnostics(std::function<void()> then) {
   if (was_running && after_diag_start_) std::exchange(after_diag_start_, nullptr)();
 }
 
-void TQorForm::bDiagClick() { diag_->bDiagClick(); }
+void TQorForm::bDiagClick() {
+  if (!closed_) diag_->bDiagClick();
+}
 
 void TQorForm::bDiagCopyClick() {
   s_.host.SetClipboardText(mDiag.Text());
@@ -69,7 +72,7 @@ void TQorForm::nnClearClick() {
 // The request runs off the UI thread; its answer comes back as a hand-off, so the window never
 // waits on the network and a late answer after close is dropped.
 void TQorForm::StartUpdateCheck() {
-  if (update_pending_ || update_asked_) return;
+  if (update_pending_ || update_asked_ || closed_) return;
   update_pending_ = true;
   std::weak_ptr<bool> alive = alive_;
   update_worker_ = std::jthread([this, alive, &http = s_.http, &ui = s_.ui, server = s_.config.update_server,

@@ -16,27 +16,41 @@ int IndexOfText(const auto& combo, const std::string& text, int from) {
 
 std::int32_t Flag(const TCheckBox& box) { return box.checked ? 1 : 0; }
 
+// The six option boxes and the setting each one stores.
+struct OptionBox {
+  TCheckBox TQorForm::*box;
+  std::int32_t TRdpSettings::*field;
+};
+
+constexpr OptionBox kOptionBoxes[] = {
+    {&TQorForm::cbCompression, &TRdpSettings::compression},
+    {&TQorForm::cbDisplayconnectionbar, &TRdpSettings::displayconnectionbar},
+    {&TQorForm::cbAllow_font_smoothing, &TRdpSettings::allow_font_smoothing},
+    {&TQorForm::cbBitmapcachepersistenable, &TRdpSettings::bitmapcachepersistenable},
+    {&TQorForm::cbRedirectclipboard, &TRdpSettings::redirectclipboard},
+    {&TQorForm::cbRedirectprinters, &TRdpSettings::redirectprinters},
+};
+
 }  // namespace
 
 void TQorForm::AddWindowSize(const std::string& winsize, std::int32_t width, std::int32_t heigh) {
   cbWindowSize.items.push_back({winsize, std::make_shared<TScreenSize>(TScreenSize{width, heigh})});
 }
 
-// Checking a box from code acts as the user's click would: a stored 5 becomes 1.
-void TQorForm::SetCheckedFromSetting(TCheckBox& box, std::int32_t value, void (TQorForm::*click)()) {
-  if (value == 0 || box.checked) return;
-  box.checked = true;
-  (this->*click)();
+void TQorForm::StoreOption(const TCheckBox& box) {
+  for (const OptionBox& o : kOptionBoxes) {
+    if (&(this->*o.box) == &box) rdp_.*o.field = Flag(box);
+  }
 }
 
 void TQorForm::ShowSettingsInControls() {
-  SetCheckedFromSetting(cbCompression, rdp_.compression, &TQorForm::cbCompressionClick);
-  SetCheckedFromSetting(cbDisplayconnectionbar, rdp_.displayconnectionbar, &TQorForm::cbDisplayconnectionbarClick);
-  SetCheckedFromSetting(cbAllow_font_smoothing, rdp_.allow_font_smoothing, &TQorForm::cbAllow_font_smoothingClick);
-  SetCheckedFromSetting(cbBitmapcachepersistenable, rdp_.bitmapcachepersistenable,
-                        &TQorForm::cbBitmapcachepersistenableClick);
-  SetCheckedFromSetting(cbRedirectclipboard, rdp_.redirectclipboard, &TQorForm::cbRedirectclipboardClick);
-  SetCheckedFromSetting(cbRedirectprinters, rdp_.redirectprinters, &TQorForm::cbRedirectprintersClick);
+  // Checking a box from code acts as the user's click would: a stored 5 becomes 1.
+  for (const OptionBox& o : kOptionBoxes) {
+    TCheckBox& box = this->*o.box;
+    if (rdp_.*o.field == 0 || box.checked) continue;
+    box.checked = true;
+    StoreOption(box);
+  }
 
   cbWindowSize.item_index = 0;
   if (rdp_.screen_mode_id != 0 && rdp_.screen_mode_id != 2) {
@@ -80,14 +94,12 @@ void TQorForm::cbKeysChange() {
   if (cbKeys.item_index >= 0 && cbKeys.item_index <= 2) rdp_.keyboardhook = cbKeys.item_index;
 }
 
-void TQorForm::cbCompressionClick() { rdp_.compression = Flag(cbCompression); }
-void TQorForm::cbDisplayconnectionbarClick() { rdp_.displayconnectionbar = Flag(cbDisplayconnectionbar); }
-void TQorForm::cbAllow_font_smoothingClick() { rdp_.allow_font_smoothing = Flag(cbAllow_font_smoothing); }
-void TQorForm::cbBitmapcachepersistenableClick() {
-  rdp_.bitmapcachepersistenable = Flag(cbBitmapcachepersistenable);
-}
-void TQorForm::cbRedirectclipboardClick() { rdp_.redirectclipboard = Flag(cbRedirectclipboard); }
-void TQorForm::cbRedirectprintersClick() { rdp_.redirectprinters = Flag(cbRedirectprinters); }
+void TQorForm::cbCompressionClick() { StoreOption(cbCompression); }
+void TQorForm::cbDisplayconnectionbarClick() { StoreOption(cbDisplayconnectionbar); }
+void TQorForm::cbAllow_font_smoothingClick() { StoreOption(cbAllow_font_smoothing); }
+void TQorForm::cbBitmapcachepersistenableClick() { StoreOption(cbBitmapcachepersistenable); }
+void TQorForm::cbRedirectclipboardClick() { StoreOption(cbRedirectclipboard); }
+void TQorForm::cbRedirectprintersClick() { StoreOption(cbRedirectprinters); }
 
 namespace {
 void ResetHighlight(TLabel& label) {

@@ -73,6 +73,21 @@ TEST_F(LifecycleTest, CloseSavesDeletesTheFileAndStopsDiagnostics) {
   EXPECT_EQ(std::get<std::string>(store_.values.at("username")), "u");
 }
 
+TEST_F(LifecycleTest, AConnectStillMeasuringWhenTheWindowClosesNeverStartsAClient) {
+  store_.values = {{"full_address", std::string("auto")}};
+  TQorForm& f = Create();  // every entry point silent: the measurement takes its time
+  f.eUser.text = "u";
+  f.ePassword.text = "p";
+  f.bConnectClick();
+  ASSERT_TRUE(f.Connecting());
+  f.FormClose();
+  ui_.RunUntil([] { return false; }, std::chrono::milliseconds(2000));
+  EXPECT_TRUE(launcher_.requests.empty());
+  EXPECT_FALSE(std::filesystem::exists(ConnectionFile()));
+  f.bConnectClick();
+  EXPECT_TRUE(launcher_.requests.empty());
+}
+
 TEST_F(LifecycleTest, CloseGoesOnWhenTheFileIsAlreadyGone) {
   TQorForm& f = ConnectedInAutoMode();
   std::filesystem::remove(ConnectionFile());
