@@ -36,6 +36,7 @@ QWidget* NewWidget(ControlKind kind, QWidget* page) {
     case ControlKind::PasswordEdit: {
       auto* edit = new QLineEdit(page);
       edit->setEchoMode(QLineEdit::Password);
+      edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // every character as "*"
       return edit;
     }
     case ControlKind::ComboBox: return new QComboBox(page);
