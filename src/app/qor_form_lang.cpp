@@ -1,51 +1,68 @@
 // Switching the interface language: texts change, selections and attached objects stay.
 #include "app/qor_form.h"
 
+#include <array>
+
 #include "app/window_sizes.h"
 #include "lang/lang_strings.h"
 
 namespace {
 
-// Replaces one entry's text, keeping its object, its position and the list's selection.
+// Where a translated text goes: a caption, or the text of one list entry (which keeps its object,
+// its position and the list's selection). Null when the entry does not exist yet.
+using TextPlace = std::string* (*)(TQorForm&);
+
 template <typename Combo>
-void ReplaceEntry(Combo& combo, int index, const std::string& text) {
-  if (index >= 0 && index < combo.Count()) combo.items[index].text = text;
+std::string* Entry(Combo& combo, int index) {
+  return index < combo.Count() ? &combo.items[index].text : nullptr;
 }
+
+struct Translation {
+  LangText text;
+  TextPlace place;
+};
+
+// In the order the window is rewritten; the diagnostics button is set apart, its text depends on
+// whether diagnostics run.
+const std::array<Translation, 27> kTranslations = {{
+    {STR_DiagCopy, [](TQorForm& f) { return &f.bDiagCopy.caption; }},
+    {STR_Connect, [](TQorForm& f) { return &f.bConnect.caption; }},
+    {STR_DiagCopy, [](TQorForm& f) { return &f.nnCopy.caption; }},
+    {STR_DiagClear, [](TQorForm& f) { return &f.nnClear.caption; }},
+    {STR_User, [](TQorForm& f) { return &f.lUser.caption; }},
+    {STR_Password, [](TQorForm& f) { return &f.lPassword.caption; }},
+    {STR_Server, [](TQorForm& f) { return &f.lServer.caption; }},
+    {STR_WindowSize, [](TQorForm& f) { return &f.lWindowSize.caption; }},
+    {STR_cbServer_Auto, [](TQorForm& f) { return Entry(f.cbServer, 0); }},
+    {STR_cbSaveCred, [](TQorForm& f) { return &f.cbSaveCred.caption; }},
+    {STR_cbAutoConnect, [](TQorForm& f) { return &f.cbAutoConnect.caption; }},
+    {STR_cbRedirectclipboard, [](TQorForm& f) { return &f.cbRedirectclipboard.caption; }},
+    {STR_cbRedirectprinters, [](TQorForm& f) { return &f.cbRedirectprinters.caption; }},
+    {STR_tabConnect, [](TQorForm& f) { return &f.tabConnect.caption; }},
+    {STR_tabDiag, [](TQorForm& f) { return &f.tabDiag.caption; }},
+    {STR_tabSettings, [](TQorForm& f) { return &f.tabSettings.caption; }},
+    {STR_lColor, [](TQorForm& f) { return &f.lColor.caption; }},
+    {STR_lKeys, [](TQorForm& f) { return &f.lKeys.caption; }},
+    {STR_cbColor_32, [](TQorForm& f) { return Entry(f.cbColor, 3); }},
+    {STR_cbKeys_1, [](TQorForm& f) { return Entry(f.cbKeys, 0); }},
+    {STR_cbKeys_2, [](TQorForm& f) { return Entry(f.cbKeys, 1); }},
+    {STR_cbKeys_3, [](TQorForm& f) { return Entry(f.cbKeys, 2); }},
+    {STR_FullScreen, [](TQorForm& f) { return Entry(f.cbWindowSize, 0); }},
+    {STR_cbDisplayconnectionbar, [](TQorForm& f) { return &f.cbDisplayconnectionbar.caption; }},
+    {STR_cbAllow_font_smoothing, [](TQorForm& f) { return &f.cbAllow_font_smoothing.caption; }},
+    {STR_cbBitmapcachepersistenable, [](TQorForm& f) { return &f.cbBitmapcachepersistenable.caption; }},
+    {STR_cbCompression, [](TQorForm& f) { return &f.cbCompression.caption; }},
+}};
 
 }  // namespace
 
 void TQorForm::TranslateApp(const std::string& lang) {
   GetLangStrings(lang);
-  const auto t = CurrentLangStrings();
-  const LangTable& s = *t;
-  bDiagCopy.caption = s[STR_DiagCopy];
-  bDiag.caption = bDiag.tag == 1 ? s[STR_DiagStop] : s[STR_DiagStart];
-  bConnect.caption = s[STR_Connect];
-  nnCopy.caption = s[STR_DiagCopy];
-  nnClear.caption = s[STR_DiagClear];
-  lUser.caption = s[STR_User];
-  lPassword.caption = s[STR_Password];
-  lServer.caption = s[STR_Server];
-  lWindowSize.caption = s[STR_WindowSize];
-  ReplaceEntry(cbServer, 0, s[STR_cbServer_Auto]);
-  cbSaveCred.caption = s[STR_cbSaveCred];
-  cbAutoConnect.caption = s[STR_cbAutoConnect];
-  cbRedirectclipboard.caption = s[STR_cbRedirectclipboard];
-  cbRedirectprinters.caption = s[STR_cbRedirectprinters];
-  tabConnect.caption = s[STR_tabConnect];
-  tabDiag.caption = s[STR_tabDiag];
-  tabSettings.caption = s[STR_tabSettings];
-  lColor.caption = s[STR_lColor];
-  lKeys.caption = s[STR_lKeys];
-  ReplaceEntry(cbColor, 3, s[STR_cbColor_32]);
-  ReplaceEntry(cbKeys, 0, s[STR_cbKeys_1]);
-  ReplaceEntry(cbKeys, 1, s[STR_cbKeys_2]);
-  ReplaceEntry(cbKeys, 2, s[STR_cbKeys_3]);
-  ReplaceEntry(cbWindowSize, 0, s[STR_FullScreen]);
-  cbDisplayconnectionbar.caption = s[STR_cbDisplayconnectionbar];
-  cbAllow_font_smoothing.caption = s[STR_cbAllow_font_smoothing];
-  cbBitmapcachepersistenable.caption = s[STR_cbBitmapcachepersistenable];
-  cbCompression.caption = s[STR_cbCompression];
+  const auto table = CurrentLangStrings();
+  bDiag.caption = (*table)[bDiag.tag == 1 ? STR_DiagStop : STR_DiagStart];
+  for (const Translation& t : kTranslations) {
+    if (std::string* place = t.place(*this)) *place = (*table)[t.text];
+  }
 }
 
 void TQorForm::cbLangChange() {

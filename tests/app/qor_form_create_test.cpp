@@ -195,6 +195,31 @@ TEST_F(CreateTest, ALanguageSwitchKeepsSelectionsObjectsAndSettings) {
   EXPECT_EQ(f.lLanguage.caption, "Language / Язык");
 }
 
+TEST_F(CreateTest, EveryTranslatedControlFollowsTheLanguage) {
+  TQorForm& f = Create();
+  const auto texts = [&f] {
+    return std::vector<std::string>{
+        f.bDiagCopy.caption, f.bDiag.caption, f.bConnect.caption, f.nnCopy.caption, f.nnClear.caption,
+        f.lUser.caption, f.lPassword.caption, f.lServer.caption, f.lWindowSize.caption, f.cbServer.items[0].text,
+        f.cbSaveCred.caption, f.cbAutoConnect.caption, f.cbRedirectclipboard.caption, f.cbRedirectprinters.caption,
+        f.tabConnect.caption, f.tabDiag.caption, f.tabSettings.caption, f.lColor.caption, f.lKeys.caption,
+        f.cbColor.items[3].text, f.cbKeys.items[0].text, f.cbKeys.items[1].text, f.cbKeys.items[2].text,
+        f.cbWindowSize.items[0].text, f.cbDisplayconnectionbar.caption, f.cbAllow_font_smoothing.caption,
+        f.cbBitmapcachepersistenable.caption, f.cbCompression.caption};
+  };
+  const std::vector<std::string> russian = texts();
+  f.cbLang.item_index = 1;
+  f.cbLangChange();
+  const std::vector<std::string> english = texts();
+  for (std::size_t i = 0; i < russian.size(); ++i) {
+    EXPECT_FALSE(english[i].empty()) << i;
+    EXPECT_NE(english[i], russian[i]) << i;
+  }
+  EXPECT_EQ(english[1], "Run");
+  EXPECT_EQ(english[19], "Best quality - 32 bit");
+  EXPECT_EQ(f.cbColor.items[2].text, "True Color - 24 bit") << "untranslated entries stay";
+}
+
 TEST_F(CreateTest, AnUnknownLanguageShowsRussianAndIsKept) {
   store_.values = {{"language", std::string("de")}};
   TQorForm& f = Create();

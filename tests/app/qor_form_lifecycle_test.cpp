@@ -64,6 +64,9 @@ TEST_F(LifecycleTest, CloseSavesDeletesTheFileAndStopsDiagnostics) {
   f.TimerDiagTimer();
   ASSERT_TRUE(Serve([&] { return f.DiagnosticsWorkersExist(); }));
   EXPECT_EQ(f.bDiag.tag, 1);
+  f.cbLang.item_index = 1;
+  f.cbLangChange();
+  EXPECT_EQ(f.bDiag.caption, "Stop") << "running diagnostics keep their button through a language switch";
   f.FormClose();
   EXPECT_FALSE(f.DiagnosticsWorkersExist());
   EXPECT_FALSE(std::filesystem::exists(ConnectionFile()));
