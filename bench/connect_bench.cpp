@@ -25,7 +25,7 @@ void BM_ConnectFixedHost(benchmark::State& state) {
   TAppSettings app;
   DeploymentConfig config = BuiltInDeploymentConfig();
   config.entry_points = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
-  FormServices services{host, ui, store, launcher, SystemDataProtection(), http, echo, config, "bench", rdp, app};
+  FormServices services{host, ui, {store, launcher, SystemDataProtection(), http, echo, config, "bench"}, rdp, app};
   services.local_app_data = [&] { return folders::Lookup{local.path(), ""}; };
   TQorForm form(services);
   form.FormCreate();

@@ -13,7 +13,7 @@
 TQorForm::TQorForm(FormServices services)
     : s_(std::move(services)), rdp_(s_.rdp), app_(s_.app) {
   CreateControls();
-  selection_ = std::make_unique<ServerSelection>(s_.ui, s_.echo);
+  selection_ = std::make_unique<ServerSelection>(s_.ui, s_.backends.echo);
 }
 
 TQorForm::~TQorForm() {
@@ -31,10 +31,11 @@ TQorForm::~TQorForm() {
 void TQorForm::CreateControls() {
   lLanguage.caption = kLanguageLabel;
   for (std::string_view entry : kColorEntries) cbColor.items.push_back({std::string(entry), nullptr});
-  for (LangText t : {STR_cbKeys_1, STR_cbKeys_2, STR_cbKeys_3}) cbKeys.items.push_back({LangStringsFor("ru")[t], nullptr});
+  const LangTable design_texts = LangStringsFor(kLangRu);
+  for (LangText t : {STR_cbKeys_1, STR_cbKeys_2, STR_cbKeys_3}) cbKeys.items.push_back({design_texts[t], nullptr});
   cbKeys.item_index = kKeysDesignSelection;
   cbServer.items.push_back({std::string(), nullptr});
-  for (const std::string& host : s_.config.entry_points) cbServer.items.push_back({host, nullptr});
+  for (const std::string& host : s_.backends.config.entry_points) cbServer.items.push_back({host, nullptr});
   lVersion.enabled = false;
   lVersion.visible = false;
   TimerIdle = {false, 1000, 0};
@@ -42,12 +43,15 @@ void TQorForm::CreateControls() {
   Caption = kWindowCaption;
 }
 
-StoredPasswordKey TQorForm::PasswordKey() const { return {s_.config.app_guid, s_.config.ansi_code_page}; }
+StoredPasswordKey TQorForm::PasswordKey() const {
+  const DeploymentConfig& config = s_.backends.config;
+  return {config.app_guid, config.ansi_code_page};
+}
 
 void TQorForm::FormCreate() {
-  vi_ = s_.version_info(s_.executable);
+  vi_ = s_.version_info(s_.backends.executable);
   // Every stored value is read here; the language goes to the texts before anything is shown.
-  LoadSettings(s_.store, rdp_, app_, *this, PasswordKey());
+  LoadSettings(s_.backends.store, rdp_, app_, *this, PasswordKey());
 
   cbLang.items.clear();
   for (std::string_view entry : kLanguageEntries) cbLang.items.push_back({std::string(entry), nullptr});
@@ -69,29 +73,38 @@ void TQorForm::FormCreate() {
 
   ShowSettingsInControls();
   mDiag.lines.clear();
-  diag_ = std::make_unique<DiagController>(
-      s_.ui, s_.echo, static_cast<DiagLog&>(*this), static_cast<DiagButton&>(*this),
-      [this](ServerSelection::Completion done) {
-        ServerList servers;
-        for (const auto& item : cbServer.items) servers.push_back({item.text, item.object});
-        selection_->SelectServer(rdp_.full_address, servers, s_.config.excluded_entry_point,
-                                 [this, done = std::move(done)](std::optional<std::string> host) {
-                                   done(std::move(host));
-                                   if (after_diag_start_) std::exchange(after_diag_start_, nullptr)();
-                                 });
-      },
-      s_.config.reference_host,
-      [&echo = s_.echo](const std::string& host, std::stop_token stop) { return TraceRouteHost(echo, host, stop); },
-      s_.clock,
-      s_.diag_pacing ? *s_.diag_pacing : DiagPacing{});
+  CreateDiagnostics();
   if (cbAutoConnect.checked) PageControl1.visible = false;
+}
+
+// Every choice of host measures the window's own list, so its records show the latest pings.
+void TQorForm::SelectHost(std::function<void(std::optional<std::string>)> done) {
+  ServerList servers;
+  for (const auto& item : cbServer.items) servers.push_back({item.text, item.object});
+  selection_->SelectServer(rdp_.full_address, servers, s_.backends.config.excluded_entry_point, std::move(done));
+}
+
+void TQorForm::CreateDiagnostics() {
+  auto select = [this](ServerSelection::Completion done) {
+    SelectHost([this, done = std::move(done)](std::optional<std::string> host) {
+      done(std::move(host));
+      if (after_diag_start_) std::exchange(after_diag_start_, nullptr)();
+    });
+  };
+  auto trace = [&echo = s_.backends.echo](const std::string& host, std::stop_token stop) {
+    return TraceRouteHost(echo, host, stop);
+  };
+  diag_ = std::make_unique<DiagController>(s_.ui, s_.backends.echo, static_cast<DiagLog&>(*this),
+                                           static_cast<DiagButton&>(*this), std::move(select),
+                                           s_.backends.config.reference_host, std::move(trace), s_.clock,
+                                           s_.diag_pacing ? *s_.diag_pacing : DiagPacing{});
 }
 
 void TQorForm::FormClose() {
   // A measurement still running ends here, so no connect or diagnostics start outlives the close.
   closed_ = true;
   selection_.reset();
-  SaveSettings(s_.store, rdp_, app_, *this, PasswordKey());
+  SaveSettings(s_.backends.store, rdp_, app_, *this, PasswordKey());
   for (auto& item : cbWindowSize.items) item.object.reset();
   if (!last_rdp_filename_.empty()) {
     std::error_code ec;

@@ -37,16 +37,21 @@ inline constexpr unsigned kMsgKeyDown = 0x0100;
 inline constexpr unsigned kMsgMouseFirst = 0x0200;
 inline constexpr unsigned kMsgMouseLast = 0x020E;
 
-struct FormServices {
-  FormHost& host;
-  UiThread& ui;
+// The platform's services for the window's logic; the same on every front end.
+struct FormBackends {
   SettingsStore& store;
   ClientLauncher& launcher;
   DataProtection& protection;
   HttpClient& http;
   IcmpEcho& echo;
   DeploymentConfig config;
-  std::filesystem::path executable;                // the running program, for its version
+  std::filesystem::path executable;  // the running program, for its version
+};
+
+struct FormServices {
+  FormHost& host;
+  UiThread& ui;
+  FormBackends backends;
   TRdpSettings& rdp = RdpSettings;
   TAppSettings& app = AppSettings;
   std::function<folders::Lookup()> local_app_data = folders::LocalAppData;
@@ -161,6 +166,8 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   StoredPasswordKey PasswordKey() const;
   void SetTimer(TTimer& timer, FormTimer which, bool enabled);
 
+  void SelectHost(std::function<void(std::optional<std::string>)> done);
+  void CreateDiagnostics();
   bool ConnectValidate();
   void ConnectWithHost(std::optional<std::string> host);
   void ConnectFinish();

@@ -8,7 +8,6 @@
 #include "common/output_file.h"
 #include "common/paths.h"
 #include "common/text.h"
-#include "net/server_selection.h"
 #include "session/connection_file.h"
 #include "session/rdp_password.h"
 
@@ -48,13 +47,10 @@ void TQorForm::bConnectClick() {
   std::error_code ec;
   std::filesystem::remove(file, ec);
 
-  ServerList servers;
-  for (const auto& item : cbServer.items) servers.push_back({item.text, item.object});
   std::weak_ptr<bool> alive = alive_;
-  selection_->SelectServer(rdp_.full_address, servers, s_.config.excluded_entry_point,
-                           [this, alive](std::optional<std::string> host) {
-                             if (auto a = alive.lock(); a && *a) ConnectWithHost(std::move(host));
-                           });
+  SelectHost([this, alive](std::optional<std::string> host) {
+    if (auto a = alive.lock(); a && *a) ConnectWithHost(std::move(host));
+  });
 }
 
 bool TQorForm::ConnectValidate() {
@@ -75,13 +71,13 @@ void TQorForm::ConnectWithHost(std::optional<std::string> host) {
   const std::string server_address = *host + ":" + kRdpPort;
   const auto file = paths::FromUtf8(last_rdp_filename_);
   const ConnectionFileValues values{server_address, text::Trim(eUser.text),
-                                    CryptRDPPassword(ePassword.text, s_.protection)};
+                                    CryptRDPPassword(ePassword.text, s_.backends.protection)};
   if (std::string error = WriteConnectionFile(file, rdp_, values); !error.empty()) {
     s_.host.ReportError(error);
     return ConnectFinish();
   }
   const ClientLaunchResult started =
-      s_.launcher.Launch({file, *host, server_address, rdp_.domain, ePassword.text});
+      s_.backends.launcher.Launch({file, *host, server_address, rdp_.domain, ePassword.text});
   if (started.started) {
     TimerIdle.tag = 1;
     mstsc_pi_ = started.process;

@@ -75,8 +75,9 @@ void TQorForm::StartUpdateCheck() {
   if (update_pending_ || update_asked_ || closed_) return;
   update_pending_ = true;
   std::weak_ptr<bool> alive = alive_;
-  update_worker_ = std::jthread([this, alive, &http = s_.http, &ui = s_.ui, server = s_.config.update_server,
-                                 running = vi_.FileVersion](std::stop_token stop) {
+  update_worker_ = std::jthread([this, alive, &http = s_.backends.http, &ui = s_.ui,
+                                 server = s_.backends.config.update_server, running = vi_.FileVersion](
+                                    std::stop_token stop) {
     const TCheckVersionResult result = NewVersionAvailable(http, server, running);
     if (stop.stop_requested()) return;
     ui.Post([this, alive, result] {
@@ -90,7 +91,7 @@ void TQorForm::StartUpdateCheck() {
 void TQorForm::AskAboutUpdate(const std::string& version) {
   if (update_asked_) return;
   update_asked_ = true;
-  const std::string address = DownloadAddress(s_.config.update_server, version);
+  const std::string address = DownloadAddress(s_.backends.config.update_server, version);
   const bool was_on_top = s_.host.StayOnTop();
   s_.host.SetStayOnTop(true);
   const bool yes = s_.host.AskYesNo(Str(STR_NewVer1) + version + Str(STR_NewVer2), Caption);

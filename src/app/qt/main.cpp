@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
   const std::unique_ptr<HttpClient> http = MakeHttpClient();
   const std::unique_ptr<IcmpEcho> echo = MakeSystemIcmpEcho();
   QtConnector connector(
-      ConnectorBackends{*store, *launcher, SystemDataProtection(), *http, *echo, loaded.config, executable});
+      FormBackends{*store, *launcher, SystemDataProtection(), *http, *echo, loaded.config, executable});
   QObject::connect(&instance, &SingleInstance::activationRequested, [&connector] { connector.Window().BringToFront(); });
   WatchFirstPaintForBenchmark(connector.Window());
   connector.Show();

@@ -9,7 +9,7 @@
 #include "app/qt/qt_form_host.h"
 #include "app/qt/qt_ui_thread.h"
 
-QtConnector::QtConnector(ConnectorBackends b) : window_(std::make_unique<ConnectorWindow>()) {
+QtConnector::QtConnector(FormBackends b) : window_(std::make_unique<ConnectorWindow>()) {
   host_ = std::make_unique<QtFormHost>(*window_, [this](FormTimer timer) {
     if (closed_) return;
     timer == FormTimer::Idle ? form_->TimerIdleTimer() : form_->TimerDiagTimer();
@@ -19,7 +19,7 @@ QtConnector::QtConnector(ConnectorBackends b) : window_(std::make_unique<Connect
     if (binding_) binding_->Sync();
   });
   form_ = std::make_unique<TQorForm>(
-      FormServices{*host_, *ui_, b.store, b.launcher, b.protection, b.http, b.echo, b.config, b.executable});
+      FormServices{*host_, *ui_, std::move(b)});
   binding_ = std::make_unique<FormBinding>(*form_, *window_);
   form_->FormCreate();
   binding_->Sync();

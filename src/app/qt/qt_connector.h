@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/deployment_config.h"
+#include "app/qor_form.h"
 
 class AppEventHooks;
 class ClientLauncher;
@@ -20,20 +20,10 @@ class QtUiThread;
 class SettingsStore;
 class TQorForm;
 
-struct ConnectorBackends {
-  SettingsStore& store;
-  ClientLauncher& launcher;
-  DataProtection& protection;
-  HttpClient& http;
-  IcmpEcho& echo;
-  DeploymentConfig config;
-  std::filesystem::path executable;
-};
-
 class QtConnector {
  public:
   // Builds the window and runs the logic's creation; the window is not shown yet.
-  explicit QtConnector(ConnectorBackends backends);
+  explicit QtConnector(FormBackends backends);
   ~QtConnector();
   QtConnector(const QtConnector&) = delete;
   QtConnector& operator=(const QtConnector&) = delete;

@@ -49,7 +49,7 @@ class ConnectorFixture {
   ConnectorFixture()
       : store_(OpenUserSettingsStore()),
         protection_(MakeKeyFileProtection(folders_.home() / "protection.key")),
-        connector_(std::make_unique<QtConnector>(ConnectorBackends{*store_, launcher_, *protection_, http_, echo_,
+        connector_(std::make_unique<QtConnector>(FormBackends{*store_, launcher_, *protection_, http_, echo_,
                                                                    LoopbackConfig(), "/opt/test/brannoway-connector"})) {}
 
   QtConnector& connector() { return *connector_; }
