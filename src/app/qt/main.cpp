@@ -25,10 +25,7 @@ int main(int argc, char* argv[]) {
   // A later copy only brings the first one's window forward; it reads and writes no setting.
   const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
   SingleInstance instance(executable);
-  if (!instance.Claim()) {
-    instance.ActivateRunningCopy();
-    return 0;
-  }
+  if (const auto exit_code = EndIfAnotherCopyRuns(instance)) return *exit_code;
 
   const DeploymentConfigResult loaded = LoadDeploymentConfig(folders::ExecutableDirectory());
   if (!loaded.error.empty()) {

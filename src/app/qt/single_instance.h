@@ -10,10 +10,12 @@
 
 #include <QObject>
 
+#include "app/instance_rule.h"
+
 class QLocalServer;
 class QLocalSocket;
 
-class SingleInstance : public QObject {
+class SingleInstance : public QObject, public InstanceRendezvous {
   Q_OBJECT
 
  public:
@@ -24,10 +26,10 @@ class SingleInstance : public QObject {
 
   // True when this is the first copy (or no private folder exists to meet in); it then listens for
   // later copies. False when another copy holds the lock.
-  bool Claim();
+  bool Claim() override;
 
   // Asks the running copy to bring its window to the front; true when it confirmed.
-  bool ActivateRunningCopy(int timeout_ms = 3000);
+  bool ActivateRunningCopy(int timeout_ms = kActivateTimeoutMs) override;
 
   std::filesystem::path SocketPath() const { return socket_path_; }
 
