@@ -72,15 +72,23 @@ EchoReply Finish(EchoStatus status, ULONG rtt, std::string from) {
   return r;
 }
 
+// What every echo request sends, and room for the answer after a reply header of `header_size`.
+struct EchoRequest {
+  EchoRequest(int ttl, std::size_t header_size) : reply(header_size + kEchoDataSize + 8 + 64) {
+    std::memset(data, 'a', sizeof data);
+    opts.Ttl = static_cast<UCHAR>(ttl);
+  }
+  char data[kEchoDataSize];
+  IP_OPTION_INFORMATION opts{};
+  std::vector<unsigned char> reply;
+};
+
 EchoReply EchoV4(const sockaddr_in& to, int ttl, DWORD timeout_ms) {
   HANDLE h = IcmpCreateFile();
   if (h == INVALID_HANDLE_VALUE) return {};
-  char data[kEchoDataSize];
-  std::memset(data, 'a', sizeof data);
-  std::vector<unsigned char> reply(sizeof(ICMP_ECHO_REPLY) + sizeof data + 8 + 64);
-  IP_OPTION_INFORMATION opts{};
-  opts.Ttl = static_cast<UCHAR>(ttl);
-  const DWORD n = IcmpSendEcho2(h, nullptr, nullptr, nullptr, to.sin_addr.s_addr, data, sizeof data, &opts,
+  EchoRequest q(ttl, sizeof(ICMP_ECHO_REPLY));
+  std::vector<unsigned char>& reply = q.reply;
+  const DWORD n = IcmpSendEcho2(h, nullptr, nullptr, nullptr, to.sin_addr.s_addr, q.data, sizeof q.data, &q.opts,
                                 reply.data(), static_cast<DWORD>(reply.size()), timeout_ms);
   IcmpCloseHandle(h);
   if (n == 0) return {};
@@ -95,15 +103,12 @@ EchoReply EchoV4(const sockaddr_in& to, int ttl, DWORD timeout_ms) {
 EchoReply EchoV6(const sockaddr_in6& to, int ttl, DWORD timeout_ms) {
   HANDLE h = Icmp6CreateFile();
   if (h == INVALID_HANDLE_VALUE) return {};
-  char data[kEchoDataSize];
-  std::memset(data, 'a', sizeof data);
-  std::vector<unsigned char> reply(sizeof(Icmpv6EchoReply) + sizeof data + 8 + 64);
-  IP_OPTION_INFORMATION opts{};
-  opts.Ttl = static_cast<UCHAR>(ttl);
+  EchoRequest q(ttl, sizeof(Icmpv6EchoReply));
+  std::vector<unsigned char>& reply = q.reply;
   sockaddr_in6 source{};
   source.sin6_family = AF_INET6;
   sockaddr_in6 dest = to;
-  const DWORD n = Icmp6SendEcho2(h, nullptr, nullptr, nullptr, &source, &dest, data, sizeof data, &opts,
+  const DWORD n = Icmp6SendEcho2(h, nullptr, nullptr, nullptr, &source, &dest, q.data, sizeof q.data, &q.opts,
                                  reply.data(), static_cast<DWORD>(reply.size()), timeout_ms);
   IcmpCloseHandle(h);
   if (n == 0) return {};

@@ -8,16 +8,9 @@
 #include <QThread>
 
 #include "app/qt/qt_ui_thread.h"
+#include "app/qt/serve_events.h"
 
 namespace {
-
-template <typename T>
-T ServeUntil(std::future<T>& done) {
-  while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return done.get();
-}
 
 TEST(QtUiThread, AWorkersHandOffRunsOnTheGuiThreadAndTheWindowRedrawsAfterIt) {
   int redraws = 0;

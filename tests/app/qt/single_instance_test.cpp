@@ -12,19 +12,11 @@
 
 #include "app/qt/instance_key.h"
 #include "app/qt/single_instance.h"
+#include "app/qt/serve_events.h"
 #include "support/environment.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// Serves the first copy's event loop until `done` is ready.
-template <typename T>
-T ServeUntil(std::future<T>& done) {
-  while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return done.get();
-}
 
 std::filesystem::path PrivateFolder(const TempDir& dir) {
   const auto folder = dir.path() / "runtime";
