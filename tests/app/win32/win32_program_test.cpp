@@ -181,6 +181,7 @@ TEST_F(ProgramTest, ASecondCopyRaisesTheFirstRestoredAndEndsWithoutTouchingTheSe
   const auto first = Start(Executable());
   HWND window = WindowOf(*first);
   ASSERT_NE(window, nullptr);
+  EXPECT_EQ(TextOf(window), L"Brannoway Remote Connector v" + Wide(PROJECT_VERSION_TEXT));
   ShowWindow(window, SW_MINIMIZE);
   ASSERT_TRUE(WaitFor([&] { return IsIconic(window) != FALSE; }));
 

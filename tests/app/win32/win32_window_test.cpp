@@ -145,6 +145,15 @@ TEST_F(Win32WindowTest, OpensInTheFirstStartState) {
   EXPECT_EQ(SendMessageW(c.Window().Tabs(), TCM_GETCURSEL, 0, 0), 0);
   EXPECT_TRUE(IsWindowVisible(c.Window().Page(0)));
   EXPECT_FALSE(IsWindowVisible(c.Window().Page(1)));
+
+  // Centred on its monitor's work area.
+  RECT r{};
+  GetWindowRect(Main(), &r);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(Main(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  EXPECT_NEAR(r.left + r.right, monitor.rcWork.left + monitor.rcWork.right, 1);
+  EXPECT_NEAR(r.top + r.bottom, monitor.rcWork.top + monitor.rcWork.bottom, 1);
 }
 
 TEST_F(Win32WindowTest, EveryControlStandsWhereTheLayoutPutsItScaledToTheScreen) {
