@@ -195,6 +195,32 @@ TEST_F(Win32WindowTest, EveryControlStandsWhereTheLayoutPutsItScaledToTheScreen)
   EXPECT_EQ(order, expected);
 }
 
+// Moved to a monitor of another resolution, the window takes the size the system suggests and
+// lays out and letters every control for it.
+TEST_F(Win32WindowTest, AChangeOfResolutionScalesTheWholeWindow) {
+  Win32Connector& c = Open();
+  constexpr UINT kDpi = 144;
+  RECT suggested{100, 100, 100 + Scale(kClientWidth + 16, kDpi), 100 + Scale(kClientHeight + 39, kDpi)};
+  SendMessageW(Main(), WM_DPICHANGED, MAKEWPARAM(kDpi, kDpi), reinterpret_cast<LPARAM>(&suggested));
+  RECT outer{};
+  GetWindowRect(Main(), &outer);
+  EXPECT_EQ(outer.right - outer.left, suggested.right - suggested.left);
+  RECT page{};
+  GetClientRect(c.Window().Tabs(), &page);
+  EXPECT_EQ(page.right, Scale(kClientWidth, kDpi));
+  for (const ControlLayout& l : kWindowLayout) {
+    HWND w = c.Window().Control(l.id);
+    RECT r{};
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, Scale(l.left, kDpi)) << l.name;
+    EXPECT_EQ(r.top, Scale(l.top, kDpi)) << l.name;
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -Scale(kFontPixelHeight, kDpi)) << l.name;
+  }
+}
+
 TEST_F(Win32WindowTest, ALanguageSwitchRedrawsEveryTextAtOnce) {
   Win32Connector& c = Open();
   ChooseEntry(ControlId::cbLang, 1);
