@@ -8,12 +8,23 @@
 #include "common/output_file.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "lang/lang_strings.h"
 #include "session/connection_file.h"
 #include "session/rdp_password.h"
 
 namespace {
 
 constexpr const char* kFolderErrorCaption = "ShGetFolderPath";
+
+// The reason a client did not start, in the current language; the system says its own.
+std::string LaunchFailureReason(const ClientLaunchResult& result) {
+  switch (result.failure) {
+    case ClientLaunchFailure::NoClient: return Str(STR_NoRdpClient);
+    case ClientLaunchFailure::NoHome: return Str(STR_HomeNotSet);
+    case ClientLaunchFailure::SystemError: break;
+  }
+  return result.error;
+}
 
 bool RequireText(const TEdit& box, TLabel& label, ControlId id, TPageControl& pages, FormHost& host) {
   if (!text::IsBlank(box.text)) return true;
@@ -38,7 +49,7 @@ void TQorForm::bConnectClick() {
 
   const folders::Lookup local = s_.local_app_data();
   if (!local.folder) {
-    s_.host.ShowMessage(local.error, kFolderErrorCaption, MessageIcon::None, false);
+    s_.host.ShowMessage(local.error, kFolderErrorCaption, MessageIcon::None);
     return ConnectFinish();
   }
   const auto file = ConnectionFilePath(*local.folder);
@@ -61,11 +72,11 @@ bool TQorForm::ConnectValidate() {
 void TQorForm::ConnectWithHost(std::optional<std::string> host) {
   // Selection gives no host when nothing could be measured: never start a client for nothing.
   if (!host || host->empty()) {
-    s_.host.ReportError("No entry point is available for the connection.");
+    s_.host.ReportError(Str(STR_NoEntryPoint));
     return ConnectFinish();
   }
   if (!IsValidClientHost(*host)) {
-    s_.host.ReportError(InvalidHostMessage(*host));
+    s_.host.ReportError(FillText(Str(STR_InvalidHost), *host));
     return ConnectFinish();
   }
   const std::string server_address = *host + ":" + kRdpPort;
@@ -82,7 +93,9 @@ void TQorForm::ConnectWithHost(std::optional<std::string> host) {
     TimerIdle.tag = 1;
     mstsc_pi_ = started.process;
   } else {
-    s_.host.ShowMessage(std::string(kClientStartFailed) + "\n\r" + started.error, "", MessageIcon::Error, false);
+    // The box has no caption of its own: it carries the window's.
+    s_.host.ShowMessage(Str(STR_ClientStartFailed) + "\n\r" + LaunchFailureReason(started), Caption,
+                        MessageIcon::Error);
   }
   ConnectFinish();
 }

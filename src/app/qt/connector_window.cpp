@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -138,13 +139,10 @@ void ConnectorWindow::showEvent(QShowEvent* event) {
   if (shown_ || event->spontaneous()) return;
   shown_ = true;
   if (on_first_show) on_first_show();
-}
-
-void ConnectorWindow::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() != QEvent::ActivationChange || activated_ || !isActiveWindow()) return;
-  activated_ = true;
-  if (on_first_activate) on_first_activate();
+  // Activation follows the first show once, from the event loop, whether or not a window manager
+  // ever activates the window: a kiosk session without one never does.
+  QMetaObject::invokeMethod(
+      this, [this] { if (on_first_activate) on_first_activate(); }, Qt::QueuedConnection);
 }
 
 void ConnectorWindow::closeEvent(QCloseEvent* event) {

@@ -41,14 +41,14 @@ class ConnectorWindow : public QWidget {
   // Restores the window if it is minimised and brings it to the front.
   void BringToFront();
 
-  // Hooks for the window's life: first show, first activation, close.
+  // Hooks for the window's life: first show; activation, once, from the event loop right after
+  // the first show; close.
   std::function<void()> on_first_show;
   std::function<void()> on_first_activate;
   std::function<void()> on_close;
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -65,7 +65,6 @@ class ConnectorWindow : public QWidget {
   std::array<QWidget*, 3> page_widgets_{};
   std::array<QWidget*, kWindowLayout.size()> controls_{};
   bool shown_ = false;
-  bool activated_ = false;
 };
 
 // Tahoma where the system has it, else the platform's sans serif, at the window's pixel size.
