@@ -83,4 +83,27 @@ TEST(ConnectorWindow, EnterPressesTheConnectButtonUnlessAnotherButtonHasTheFocus
   EXPECT_EQ(diag_clicks.count(), 1);
 }
 
+// Activation comes once, from the event loop right after the first show, whether or not anything
+// activates the window; showing or activating it again adds nothing.
+TEST(ConnectorWindow, ActivationRunsOnceRightAfterTheFirstShow) {
+  ConnectorWindow w;
+  int shows = 0, activations = 0;
+  w.on_first_show = [&] { ++shows; };
+  w.on_first_activate = [&] {
+    EXPECT_EQ(shows, 1) << "activation follows the show";
+    ++activations;
+  };
+  w.show();
+  EXPECT_EQ(activations, 0) << "not inside show(), which may still be painting";
+  for (int i = 0; i < 500 && activations == 0; ++i) QTest::qWait(10);
+  EXPECT_EQ(activations, 1);
+
+  w.hide();
+  w.show();
+  w.activateWindow();
+  QTest::qWait(50);
+  EXPECT_EQ(shows, 1);
+  EXPECT_EQ(activations, 1);
+}
+
 }  // namespace

@@ -6,11 +6,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "app/qor_form.h"
 #include "app/qt/connector_window.h"
@@ -132,6 +134,52 @@ TEST_F(FormBindingTest, ShowingTheWindowArmsTheStartUpTimer) {
   c().Show();
   EXPECT_TRUE(c().Host().Timer(FormTimer::Diag).isActive());
   EXPECT_EQ(c().Host().Timer(FormTimer::Diag).interval(), 1500);
+}
+
+// Every box belongs to the window: modal to it, centred on it, and with the window's caption unless
+// it has one of its own.
+TEST_F(FormBindingTest, MessageBoxesBelongToTheWindowAndCarryItsCaption) {
+  ConnectorWindow& window = c().Window();
+  c().Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  struct Seen {
+    QString caption;
+    QWidget* owner = nullptr;
+    bool modal = false;
+    QPoint centre;
+  };
+  const auto shown = [&](const std::function<void()>& show) {
+    Seen seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      seen = {box->windowTitle(), box->parentWidget(), box->isModal(), box->frameGeometry().center()};
+      box->done(QMessageBox::Ok);
+    });
+    poll.start(20);
+    show();
+    return seen;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> show;
+    QString caption;
+  } cases[] = {
+      {"no caption of its own", [&] { c().Host().ShowMessage("text", "", MessageIcon::Error); }, window.windowTitle()},
+      {"a caption of its own", [&] { c().Host().ShowMessage("text", "ShGetFolderPath", MessageIcon::None); },
+       "ShGetFolderPath"},
+      {"the error report", [&] { c().Host().ReportError("text"); }, window.windowTitle()},
+  };
+  ASSERT_FALSE(window.windowTitle().isEmpty());
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Seen seen = shown(k.show);
+    EXPECT_EQ(seen.caption, k.caption);
+    EXPECT_EQ(seen.owner, &window);
+    EXPECT_TRUE(seen.modal);
+    EXPECT_LE((seen.centre - window.frameGeometry().center()).manhattanLength(), 4);
+  }
 }
 
 }  // namespace
