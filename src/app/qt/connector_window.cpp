@@ -24,6 +24,9 @@ namespace {
 
 constexpr std::array<LayoutPage, 3> kPages = {LayoutPage::Connect, LayoutPage::Settings, LayoutPage::Diag};
 
+// Room kept between a control's text and the window's right edge, at 96 dpi.
+constexpr int kTextMargin = 12;
+
 double ScreenScale() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
@@ -40,7 +43,11 @@ QWidget* NewWidget(ControlKind kind, QWidget* page) {
       edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // every character as "*"
       return edit;
     }
-    case ControlKind::ComboBox: return new QComboBox(page);
+    case ControlKind::ComboBox: {
+      auto* combo = new QComboBox(page);
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // its size hint follows its entries
+      return combo;
+    }
     case ControlKind::CheckBox: return new QCheckBox(page);
     case ControlKind::Button: return new QPushButton(page);
     case ControlKind::Memo: {
@@ -119,12 +126,29 @@ void ConnectorWindow::ApplyTabOrder() {
 
 void ConnectorWindow::FitToText(ControlId id) {
   const ControlLayout& layout = LayoutOf(id);
-  if (layout.kind != ControlKind::Label && layout.kind != ControlKind::CheckBox) return;
+  if (layout.kind != ControlKind::Label && layout.kind != ControlKind::CheckBox &&
+      layout.kind != ControlKind::ComboBox) {
+    return;
+  }
   QWidget* widget = Control(id);
   const int designed = static_cast<int>(std::lround(layout.width * scale_));
-  const int room = width() - widget->x() - static_cast<int>(std::lround(12 * scale_));
-  const int wanted = std::max(designed, std::min(widget->sizeHint().width(), room));
-  if (widget->width() != wanted) widget->resize(wanted, widget->height());
+  const int wanted = std::max(designed, widget->sizeHint().width());
+  if (widget->width() == wanted) return;
+  // Right-aligned text (the version) keeps its right edge and grows to the left.
+  const auto* label = qobject_cast<QLabel*>(widget);
+  if (label && (label->alignment() & Qt::AlignRight)) {
+    widget->setGeometry(widget->geometry().right() + 1 - wanted, widget->y(), wanted, widget->height());
+    return;
+  }
+  widget->resize(wanted, widget->height());
+  // Text that the window's width cannot hold widens the window; it never narrows again, so a
+  // language switch back and forth does not make it jump.
+  const int right = widget->x() + wanted + static_cast<int>(std::lround(kTextMargin * scale_));
+  if (right > width()) {
+    setFixedWidth(right);
+    panel_->setGeometry(rect());
+    pages_->setGeometry(rect());
+  }
 }
 
 void ConnectorWindow::BringToFront() {

@@ -34,8 +34,8 @@ class ConnectorWindow : public QWidget {
   QAction* DiagClearAction() const { return clear_action_; }
   double Scale() const { return scale_; }
 
-  // Widens a label or check box whose text needs more room than its place at 96 dpi, as the
-  // substitute font is often wider than Tahoma; never past the window's right edge.
+  // Widens a label, check box or list whose text needs more room than its place at 96 dpi, as the
+  // substitute font is often wider than Tahoma; the window widens with it where its edge is near.
   void FitToText(ControlId id);
 
   // Restores the window if it is minimised and brings it to the front.

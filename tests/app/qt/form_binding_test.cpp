@@ -10,6 +10,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -179,6 +182,54 @@ TEST_F(FormBindingTest, MessageBoxesBelongToTheWindowAndCarryItsCaption) {
     EXPECT_EQ(seen.owner, &window);
     EXPECT_TRUE(seen.modal);
     EXPECT_LE((seen.centre - window.frameGeometry().center()).manhattanLength(), 4);
+  }
+}
+
+// The room a control gives its text, measured by the style, against what the text needs in the
+// control's font.
+int TextRoom(QWidget* w) {
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+  }
+  if (auto* box = qobject_cast<QCheckBox*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+  }
+  return static_cast<QLabel*>(w)->contentsRect().width();
+}
+
+std::vector<QString> Texts(QWidget* w) {
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    std::vector<QString> texts;
+    for (int i = 0; i < combo->count(); ++i) texts.push_back(combo->itemText(i));
+    return texts;
+  }
+  if (auto* box = qobject_cast<QCheckBox*>(w)) return {box->text()};
+  return {static_cast<QLabel*>(w)->text()};
+}
+
+TEST_F(FormBindingTest, NoListLabelOrCheckBoxClipsItsTextInEitherLanguage) {
+  ConnectorWindow& window = c().Window();
+  for (const char* language : {"ru", "en", "ru"}) {
+    form().TranslateApp(language);
+    c().Binding().Sync();
+    for (const ControlLayout& layout : kWindowLayout) {
+      if (layout.kind != ControlKind::Label && layout.kind != ControlKind::CheckBox &&
+          layout.kind != ControlKind::ComboBox) {
+        continue;
+      }
+      QWidget* w = window.Control(layout.id);
+      SCOPED_TRACE(std::string(language) + " " + std::string(layout.name));
+      for (const QString& text : Texts(w)) {
+        EXPECT_GE(TextRoom(w), w->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+      }
+      EXPECT_LE(w->x() + w->width(), window.width()) << "inside the window";
+    }
   }
 }
 
