@@ -16,6 +16,7 @@
 #include <QMetaObject>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -33,6 +34,17 @@ double ScreenScale() {
   return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
+// The password box shows every character as "*". A proxy of the window's style rather than a style
+// sheet, which would put the whole style-sheet machinery into the first paint.
+class StarPasswordStyle final : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return '*';
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+};
+
 QWidget* NewWidget(ControlKind kind, QWidget* page) {
   switch (kind) {
     case ControlKind::Label: return new QLabel(page);
@@ -40,7 +52,9 @@ QWidget* NewWidget(ControlKind kind, QWidget* page) {
     case ControlKind::PasswordEdit: {
       auto* edit = new QLineEdit(page);
       edit->setEchoMode(QLineEdit::Password);
-      edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // every character as "*"
+      auto* style = new StarPasswordStyle;
+      style->setParent(edit);
+      edit->setStyle(style);
       return edit;
     }
     case ControlKind::ComboBox: {

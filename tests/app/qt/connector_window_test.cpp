@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -104,6 +105,13 @@ TEST(ConnectorWindow, ActivationRunsOnceRightAfterTheFirstShow) {
   QTest::qWait(50);
   EXPECT_EQ(shows, 1);
   EXPECT_EQ(activations, 1);
+}
+
+TEST(ConnectorWindow, ThePasswordBoxShowsEveryCharacterAsAStar) {
+  ConnectorWindow w;
+  QWidget* box = w.Control(ControlId::ePassword);
+  EXPECT_EQ(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box), '*');
+  EXPECT_NE(w.Control(ControlId::eUser)->style(), box->style()) << "only the password box";
 }
 
 }  // namespace
