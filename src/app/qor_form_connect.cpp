@@ -16,6 +16,18 @@ namespace {
 
 constexpr const char* kFolderErrorCaption = "ShGetFolderPath";
 
+// Why the connection file was not written, in the current language; a file that cannot be created
+// is reported as the system reports it.
+std::string ConnectionFileMessage(const ConnectionFileError& error) {
+  switch (error.failure) {
+    case ConnectionFileFailure::LineBreak: return FillText(Str(STR_LineBreakInValue), error.detail);
+    case ConnectionFileFailure::CannotWrite: return FillText(Str(STR_CannotWriteFile), error.detail);
+    case ConnectionFileFailure::CannotCreate:
+    case ConnectionFileFailure::None: break;
+  }
+  return error.detail;
+}
+
 // The reason a client did not start, in the current language; the system says its own.
 std::string LaunchFailureReason(const ClientLaunchResult& result) {
   switch (result.failure) {
@@ -83,8 +95,8 @@ void TQorForm::ConnectWithHost(std::optional<std::string> host) {
   const auto file = paths::FromUtf8(last_rdp_filename_);
   const ConnectionFileValues values{server_address, text::Trim(eUser.text),
                                     CryptRDPPassword(ePassword.text, s_.backends.protection)};
-  if (std::string error = WriteConnectionFile(file, rdp_, values); !error.empty()) {
-    s_.host.ReportError(error);
+  if (const ConnectionFileError error = WriteConnectionFile(file, rdp_, values)) {
+    s_.host.ReportError(ConnectionFileMessage(error));
     return ConnectFinish();
   }
   const ClientLaunchResult started =

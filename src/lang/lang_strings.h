@@ -54,6 +54,8 @@ enum LangText : int {
   STR_ClientStartFailed,  // names the platform's RDP client
   STR_NoRdpClient,
   STR_HomeNotSet,
+  STR_LineBreakInValue,   // %s: the connection file's property
+  STR_CannotWriteFile,    // %s: the file's path
 
   kLangTextCount
 };

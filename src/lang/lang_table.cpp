@@ -140,6 +140,12 @@ constexpr LangRow kRows[] = {
     {STR_HomeNotSet, "STR_HomeNotSet",
      "Переменная окружения HOME не задана",
      "The HOME environment variable is not set"},
+    {STR_LineBreakInValue, "STR_LineBreakInValue",
+     "Значение \"%s\" содержит перевод строки и не может быть записано в файл подключения.",
+     "The value of \"%s\" contains a line break and cannot be written to the connection file."},
+    {STR_CannotWriteFile, "STR_CannotWriteFile",
+     "Не удалось записать в файл \"%s\".",
+     "Cannot write to file \"%s\"."},
 };
 
 // Rows follow the order of LangText; every text has one row for all platforms, or one row for

@@ -178,20 +178,29 @@ TEST_F(ConnectTest, TheConnectorsOwnMessagesSpeakTheWindowsLanguage) {
   struct Case {
     const char* language;
     const char* address;
+    const char* user;
     const char* expected;
   };
   const Case cases[] = {
-      {"en", "h /admin", "The entry point \"h /admin\" is not a host name or an IP address; the connection was not started."},
-      {"ru", "h /admin", "Точка входа \"h /admin\" не является именем хоста или IP-адресом; подключение не начато."},
+      {"en", "h /admin", "u",
+       "The entry point \"h /admin\" is not a host name or an IP address; the connection was not started."},
+      {"ru", "h /admin", "u",
+       "Точка входа \"h /admin\" не является именем хоста или IP-адресом; подключение не начато."},
+      {"en", "127.0.0.13", "bob\nx",
+       "The value of \"username\" contains a line break and cannot be written to the connection file."},
+      {"ru", "127.0.0.13", "bob\nx",
+       "Значение \"username\" содержит перевод строки и не может быть записано в файл подключения."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.language);
+    SCOPED_TRACE(std::string(c.language) + " " + c.address);
     store_.values["language"] = std::string(c.language);
     TQorForm& f = CreateWithCredentials(c.address);
+    f.eUser.text = c.user;
     host_.errors.clear();
     f.bConnectClick();
     ASSERT_EQ(host_.errors.size(), 1u);
     EXPECT_EQ(host_.errors[0], c.expected);
+    EXPECT_TRUE(launcher_.requests.empty());
   }
 }
 
