@@ -162,10 +162,12 @@ void Compare(const Screen& screen, const fs::path& connector, const fs::path& sc
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  // Another build of the connector may be measured in place of this one, e.g. an earlier version.
+  const fs::path measured = argc > 2 ? fs::path(argv[2]) : fs::path(CONNECTOR_PATH);
   const fs::path scratch = fs::temp_directory_path() / ("qt-startup-bench-" + std::to_string(::getpid()));
   fs::create_directories(scratch / "app");
   const fs::path connector = scratch / "app" / "brannoway-connector";
-  fs::copy_file(CONNECTOR_PATH, connector);
+  fs::copy_file(measured, connector);
   fs::copy_file(LOCAL_CONFIG_PATH, scratch / "app" / "connector.json");
 
   Compare({"offscreen", ""}, connector, scratch, runs);

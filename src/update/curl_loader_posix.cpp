@@ -60,6 +60,10 @@ const Curl& Library() {
 
 }  // namespace
 
+// libcurl's own signatures end in an enum before the "..."; the enums are int-sized, so va_start is
+// sound here, as in libcurl itself.
+#pragma GCC diagnostic ignored "-Wvarargs"
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
