@@ -27,8 +27,8 @@ UINT IconFlag(MessageIcon icon) {
 
 Win32FormHost::Win32FormHost(ConnectorWindow& window, MessagePump& pump) : window_(window), pump_(pump) {}
 
-void Win32FormHost::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon, bool owned) {
-  MessageBoxExW(owned ? window_.Handle() : nullptr, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | IconFlag(icon), 0);
+void Win32FormHost::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+  MessageBoxExW(window_.Handle(), Wide(text).c_str(), Wide(caption).c_str(), MB_OK | IconFlag(icon), 0);
 }
 
 bool Win32FormHost::AskYesNo(const std::string& text, const std::string& caption) {

@@ -16,7 +16,7 @@ class Win32FormHost final : public FormHost {
  public:
   Win32FormHost(ConnectorWindow& window, MessagePump& pump);
 
-  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon, bool owned) override;
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   void ReportError(const std::string& text) override;
   void SetTimer(FormTimer timer, bool enabled, int interval_ms) override;
