@@ -46,6 +46,9 @@ enum LangText : int {
   STR_Server,
   STR_WindowSize,
   STR_Connecting,
+  // Diagnostics: the entry point's RDP service when all its pings were lost.
+  STR_RdpAnswered,
+  STR_RdpSilent,
   kLangTextCount
 };
 

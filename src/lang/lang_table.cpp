@@ -116,6 +116,13 @@ constexpr std::array<LangRow, kLangTextCount> kLangRows = {{
     {STR_Connecting, "STR_Connecting",
      "Подключение...",
      "Connecting..."},
+    // The entry point's RDP service, asked when every ping to it was lost: host, then average ms.
+    {STR_RdpAnswered, "STR_RdpAnswered",
+     "%s: служба RDP отвечает за %d мс",
+     "%s: RDP service answers in %d ms"},
+    {STR_RdpSilent, "STR_RdpSilent",
+     "%s: служба RDP не отвечает",
+     "%s: RDP service does not answer"},
 }};
 
 static_assert([] {
