@@ -2,12 +2,8 @@
 //   client 10.1.0.2 - 10.1.0.1 router1 10.2.0.1 - 10.2.0.2 router2 10.3.0.1 - 10.3.0.2 server
 // with a second path router1 10.4.0.1 - 10.4.0.2 server. 10.1.0.7 is nobody on the client's link
 // (silent while its neighbour lookup runs). Needs root; skipped otherwise.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sched.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -28,6 +24,7 @@
 #include "net/icmp_echo.h"
 #include "net/icmp_socket_posix.h"
 #include "net/rdp_probe.h"
+#include "net/netns_rdp_hosts.h"
 #include "net/rdp_test_server.h"
 #include "net/server_selection.h"
 #include "net/trace_route.h"
@@ -190,101 +187,17 @@ TEST(NetnsRouteWatcher, ReportsTheChangeToTheSecondPath) {
   EXPECT_EQ(reference, (std::vector<std::string>{"10.1.0.1", "10.2.0.2", "10.3.0.2"}));
 }
 
-// Entry points that drop ICMP while their RDP services answer after different delays:
-//   client 10.9.0.2 - 10.9.0.11 ... 10.9.0.15 hosts (one namespace, echo ignored)
-class BlockedIcmpHosts {
- public:
-  BlockedIcmpHosts() {
-    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(counter_++);
-    client_ = "brc-rc-" + tag;
-    hosts_ = "brc-rh-" + tag;
-    ok_ = Sh("ip netns add " + client_) && Sh("ip netns add " + hosts_) &&
-          Sh("ip link add rv0 netns " + client_ + " type veth peer name rv1 netns " + hosts_) &&
-          In(client_, "ip link set lo up") && In(hosts_, "ip link set lo up") &&
-          In(client_, "ip addr add 10.9.0.2/24 dev rv0") && In(client_, "ip link set rv0 up") &&
-          In(hosts_, "ip link set rv1 up") && In(hosts_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
-    for (int h = 11; ok_ && h <= 15; ++h) ok_ = In(hosts_, "ip addr add 10.9.0." + std::to_string(h) + "/24 dev rv1");
-  }
-  ~BlockedIcmpHosts() {
-    Sh("ip netns del " + client_);
-    Sh("ip netns del " + hosts_);
-  }
-  bool ok() const { return ok_; }
-  const std::string& client() const { return client_; }
-  const std::string& hosts() const { return hosts_; }
-
- private:
-  static bool In(const std::string& ns, const std::string& cmd) { return Sh("ip netns exec " + ns + " " + cmd); }
-  static inline std::atomic<int> counter_{0};
-  std::string client_, hosts_;
-  bool ok_ = false;
-};
-
-// One host's RDP service on port 777: a listener made inside the hosts' namespace, served by a
-// thread of its own until the end of the test.
-class NamespaceRdpService {
- public:
-  NamespaceRdpService(const std::string& ns, const std::string& address, RdpServerScript script)
-      : script_(std::move(script)) {
-    InNetns(ns, [&] {
-      fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(kRdpServicePort);
-      inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-      if (fd_ >= 0 && (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0)) {
-        close(fd_);
-        fd_ = -1;
-      }
-    });
-    if (fd_ >= 0) thread_ = std::thread([this] { Serve(); });
-  }
-  ~NamespaceRdpService() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    for (int c : held_) close(c);
-    if (fd_ >= 0) close(fd_);
-  }
-  bool listening() const { return fd_ >= 0; }
-
- private:
-  void Serve() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) continue;
-      if (script_.kind == RdpServerScript::Kind::HangUp) {
-        close(c);
-        continue;
-      }
-      char request[64];
-      pollfd q{c, POLLIN, 0};
-      if (poll(&q, 1, 2000) > 0) (void)recv(c, request, sizeof request, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(script_.delay_ms));
-      (void)send(c, script_.reply.data(), script_.reply.size(), MSG_NOSIGNAL);
-      held_.push_back(c);
-    }
-  }
-
-  RdpServerScript script_;
-  int fd_ = -1;
-  std::vector<int> held_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 TEST(NetnsRdpFallback, WithIcmpDroppedTheFastestRdpServiceIsChosen) {
   if (geteuid() != 0) GTEST_SKIP() << "building network namespaces needs root";
-  BlockedIcmpHosts net;
+  rdp_netns::BlockedIcmpHosts net(5);
   if (!net.ok()) GTEST_SKIP() << "could not build network namespaces (ip netns, veth, sysctl)";
   const std::string confirm = Bytes("03 00 00 13 0e d0 00 00 12 34 00 02 00 08 00 02 00 00 00");
   using Kind = RdpServerScript::Kind;
   // .12 accepts the connection like a firewall whose service is down; .15 has no service at all.
-  NamespaceRdpService slow(net.hosts(), "10.9.0.11", {Kind::Answer, confirm, 450});
-  NamespaceRdpService down(net.hosts(), "10.9.0.12", {Kind::HangUp});
-  NamespaceRdpService fast(net.hosts(), "10.9.0.13", {Kind::Answer, confirm, 40});
-  NamespaceRdpService middle(net.hosts(), "10.9.0.14", {Kind::Answer, confirm, 250});
+  rdp_netns::RdpService slow(net.hosts(), "10.9.0.11", {Kind::Answer, confirm, 450});
+  rdp_netns::RdpService down(net.hosts(), "10.9.0.12", {Kind::HangUp});
+  rdp_netns::RdpService fast(net.hosts(), "10.9.0.13", {Kind::Answer, confirm, 40});
+  rdp_netns::RdpService middle(net.hosts(), "10.9.0.14", {Kind::Answer, confirm, 250});
   ASSERT_TRUE(slow.listening() && down.listening() && fast.listening() && middle.listening());
 
   auto echo = MakeSystemIcmpEcho();
