@@ -43,21 +43,19 @@ bool SendAll(RdpSocket& socket, std::span<const std::uint8_t> bytes, Clock::time
   return true;
 }
 
-// Reads no further than the confirm's own length, then judges it.
-RdpConfirm AwaitConfirm(RdpSocket& socket, Clock::time_point deadline, const std::stop_token& stop) {
+// Whether a well-formed confirm arrives in time. Reads no further than the confirm's own length.
+bool AwaitConfirm(RdpSocket& socket, Clock::time_point deadline, const std::stop_token& stop) {
   std::array<std::uint8_t, kRdpConfirmMaxSize> buf{};
   std::size_t have = 0;
   for (;;) {
-    const std::span<const std::uint8_t> received(buf.data(), have);
-    const std::size_t expected = std::min(RdpConfirmBytesExpected(received), buf.size());
-    if (have >= expected) return RdpConfirm::Malformed;  // cannot happen while the parser wants more
-    if (!WaitUntil(socket, Direction::Read, deadline, stop)) return RdpConfirm::Malformed;
+    const std::size_t expected = std::min(RdpConfirmBytesExpected({buf.data(), have}), buf.size());
+    if (have >= expected || !WaitUntil(socket, Direction::Read, deadline, stop)) return false;
     const RdpIo io = socket.Receive(std::span<std::uint8_t>(buf.data() + have, expected - have));
     if (io.status == RdpIoStatus::WouldBlock) continue;
-    if (io.status != RdpIoStatus::Ok || io.bytes == 0) return RdpConfirm::Malformed;
+    if (io.status != RdpIoStatus::Ok || io.bytes == 0) return false;
     have += std::min(io.bytes, expected - have);
-    const RdpConfirm c = ParseRdpConfirm(std::span<const std::uint8_t>(buf.data(), have));
-    if (c != RdpConfirm::NeedMore) return c;
+    const RdpConfirm c = ParseRdpConfirm({buf.data(), have});
+    if (c != RdpConfirm::NeedMore) return RdpServiceAnswered(c);
   }
 }
 
@@ -75,7 +73,7 @@ class SocketRdpProbe : public RdpProbe {
     if (!WaitUntil(*socket, Direction::Write, deadline, stop) || !socket->Connected()) return {};
     static const auto request = BuildRdpConnectionRequest();
     if (!SendAll(*socket, request, deadline, stop)) return {};
-    if (!RdpServiceAnswered(AwaitConfirm(*socket, deadline, stop))) return {};
+    if (!AwaitConfirm(*socket, deadline, stop)) return {};
     const auto rtt = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - connect_at);
     return {true, static_cast<std::uint32_t>(rtt.count())};
   }
