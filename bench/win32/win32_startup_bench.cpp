@@ -103,14 +103,22 @@ int main() {
  "excluded_entry_point": "127.0.0.2", "reference_host": "127.0.0.8", "update_server": "http://127.0.0.1:1"})";
 
   const Figures empty = Measure(EMPTY_WINDOW_EXE);
+  const Figures empty_manifest = Measure(EMPTY_WINDOW_MANIFEST_EXE);
   const Figures program = Measure(connector);
-  std::printf("median of %d starts      first window shown   peak memory   executable\n", kRuns);
-  std::printf("empty Win32 window       %10.1f ms        %7.1f MiB    %6.2f MiB\n", empty.map_ms, empty.peak_mib, empty.size_mib);
-  std::printf("brannoway-connector.exe  %10.1f ms        %7.1f MiB    %6.2f MiB\n", program.map_ms, program.peak_mib,
-              program.size_mib);
-  std::printf("ratio                    %10.2f x          %7.2f x      goal: first window and memory <= 1.3 x, "
-              "executable <= 3 MiB\n",
-              program.map_ms / empty.map_ms, empty.peak_mib > 0 ? program.peak_mib / empty.peak_mib : 0.0);
+  const auto row = [](const char* name, const Figures& f) {
+    std::printf("%-32s %10.1f ms      %7.1f MiB    %6.2f MiB\n", name, f.map_ms, f.peak_mib, f.size_mib);
+  };
+  const auto ratio = [&](const char* name, const Figures& base) {
+    std::printf("%-32s %10.2f x       %7.2f x\n", name, program.map_ms / base.map_ms,
+                base.peak_mib > 0 ? program.peak_mib / base.peak_mib : 0.0);
+  };
+  std::printf("median of %d starts              first window shown  peak memory   executable\n", kRuns);
+  row("empty Win32 window", empty);
+  row("empty window, program manifest", empty_manifest);
+  row("brannoway-connector.exe", program);
+  ratio("ratio to the empty window", empty);
+  ratio("ratio to it with the manifest", empty_manifest);
+  std::printf("goals: first window and peak memory <= 1.3 x the empty window; executable <= 3 MiB\n");
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return 0;

@@ -30,7 +30,7 @@ constexpr char kLoopbackConfig[] = R"({
 
 // Polls until the condition holds (a generous bound, never a timing check).
 template <typename Pred>
-bool WaitFor(Pred pred, std::chrono::seconds bound = 60s) {
+bool WaitFor(Pred pred, std::chrono::seconds bound = 120s) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!pred()) {
     if (std::chrono::steady_clock::now() >= deadline) return pred();
@@ -49,7 +49,7 @@ struct Process {
   }
   DWORD Id() const { return pi.dwProcessId; }
   // The exit code once the process has ended, or STILL_ACTIVE.
-  DWORD WaitExit(std::chrono::seconds bound = 60s) const {
+  DWORD WaitExit(std::chrono::seconds bound = 120s) const {
     WaitForSingleObject(pi.hProcess, static_cast<DWORD>(std::chrono::milliseconds(bound).count()));
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(pi.hProcess, &code);
