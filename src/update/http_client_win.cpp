@@ -2,6 +2,8 @@
 #include <winhttp.h>
 
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 
 #include "common/text.h"
@@ -39,21 +41,47 @@ bool SplitUrl(const std::wstring& url, UrlParts& out) {
   return !out.host.empty();
 }
 
+// A body longer than the limit is no answer.
 bool ReadBody(HINTERNET request, std::string& body) {
   char chunk[4096];
   for (;;) {
     DWORD got = 0;
     if (!WinHttpReadData(request, chunk, sizeof(chunk), &got)) return false;
     if (got == 0) return true;
+    if (got > kMaxHttpBody - body.size()) return false;
     body.append(chunk, got);
   }
 }
+
+// The request handle, closed by whichever comes first: the end of the exchange or a stop request
+// from another thread. Closing the handle makes a blocked WinHTTP call return at once.
+class CancellableRequest {
+ public:
+  explicit CancellableRequest(HINTERNET request) : request_(request) {}
+  ~CancellableRequest() { Close(); }
+  CancellableRequest(const CancellableRequest&) = delete;
+  CancellableRequest& operator=(const CancellableRequest&) = delete;
+
+  HINTERNET get() const { return request_; }
+  explicit operator bool() const { return request_ != nullptr; }
+  void Close() {
+    std::lock_guard lock(mutex_);
+    if (request_ && !closed_) WinHttpCloseHandle(request_);
+    closed_ = true;
+  }
+
+ private:
+  std::mutex mutex_;
+  HINTERNET request_;
+  bool closed_ = false;
+};
 
 class WinHttpClient final : public HttpClient {
  public:
   explicit WinHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {}
 
-  HttpResponse Get(const std::string& url) override {
+  HttpResponse Get(const std::string& url, std::stop_token stop) override {
+    if (stop.stop_requested()) return {};
     const std::u16string wide = text::Utf8ToUtf16(url);
     UrlParts parts;
     if (!SplitUrl(std::wstring(wide.begin(), wide.end()), parts)) return {};
@@ -66,10 +94,11 @@ class WinHttpClient final : public HttpClient {
     if (!WinHttpSetTimeouts(session.get(), connect_ms, connect_ms, answer_ms, answer_ms)) return {};
     Handle connection(WinHttpConnect(session.get(), parts.host.c_str(), parts.port, 0));
     if (!connection) return {};
-    Handle request(WinHttpOpenRequest(connection.get(), L"GET", parts.path.c_str(), nullptr,
-                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                      parts.secure ? WINHTTP_FLAG_SECURE : 0));
+    CancellableRequest request(WinHttpOpenRequest(connection.get(), L"GET", parts.path.c_str(), nullptr,
+                                                  WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                                  parts.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request) return {};
+    const std::stop_callback cancel(stop, [&request] { request.Close(); });
 
     // The wait for the whole head of the answer has a bound of its own besides the per-read one.
     DWORD head_ms = static_cast<DWORD>(answer_ms);
@@ -93,7 +122,7 @@ class WinHttpClient final : public HttpClient {
         status == 0)
       return {};
     std::string body;
-    if (!ReadBody(request.get(), body)) return {};
+    if (!ReadBody(request.get(), body) || stop.stop_requested()) return {};
     return {static_cast<int>(status), std::move(body)};
   }
 

@@ -11,7 +11,7 @@
 
 // How the server meets a request for one path.
 struct ScriptedAnswer {
-  enum class Kind { Reply, Silent, HangUp };
+  enum class Kind { Reply, Silent, HangUp, Endless };
   Kind kind = Kind::Reply;
   std::string raw;  // the whole answer, status line to body, for Reply
 
@@ -19,6 +19,8 @@ struct ScriptedAnswer {
                               const std::string& extra_headers = "");
   static ScriptedAnswer Silent() { return {Kind::Silent, {}}; }  // accepts, never answers
   static ScriptedAnswer HangUp() { return {Kind::HangUp, {}}; }  // closes without a word
+  // Status 200 and a body that never ends, sent until the client goes away.
+  static ScriptedAnswer Endless() { return {Kind::Endless, {}}; }
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 at a port of the system's choosing, answering each request
@@ -35,12 +37,16 @@ class LoopbackHttpServer {
   // The head (request line and headers) of every request, in arrival order.
   std::vector<std::string> Requests() const;
 
+  // Body bytes the endless answers have sent so far.
+  std::size_t EndlessBytesSent() const { return endless_sent_; }
+
   // A loopback port that was bound a moment ago and is closed now: connections are refused.
   static int ClosedPort();
 
  private:
   void Serve();
   void Handle(loopback::Socket s);
+  void SendEndlessBody(loopback::Socket s);
   std::string ReadHead(loopback::Socket s);
 
   const std::map<std::string, ScriptedAnswer> answers_;
@@ -48,6 +54,7 @@ class LoopbackHttpServer {
   loopback::Socket listener_ = loopback::kNoSocket;
   std::vector<loopback::Socket> held_open_;  // server thread only
   std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> endless_sent_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   std::thread thread_;
