@@ -8,6 +8,7 @@
 #include "common/output_file.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "lang/lang_strings.h"
 #include "session/connection_file.h"
 #include "session/rdp_password.h"
 
@@ -54,8 +55,19 @@ void TQorForm::bConnectClick() {
 }
 
 bool TQorForm::ConnectValidate() {
-  return RequireText(eUser, lUser, ControlId::eUser, PageControl1, s_.host) &&
-         RequireText(ePassword, lPassword, ControlId::ePassword, PageControl1, s_.host);
+  if (!RequireText(eUser, lUser, ControlId::eUser, PageControl1, s_.host) ||
+      !RequireText(ePassword, lPassword, ControlId::ePassword, PageControl1, s_.host)) {
+    return false;
+  }
+  // A password the client could not receive whole is refused before anything is written.
+  if (!s_.backends.launcher.AcceptsPassword(ePassword.text)) {
+    PageControl1.visible = true;
+    lPassword.font_color = kColorRed;
+    s_.host.ShowMessage(Str(STR_PasswordLineBreak), Caption, MessageIcon::Error, true);
+    s_.host.FocusControl(ControlId::ePassword);
+    return false;
+  }
+  return true;
 }
 
 void TQorForm::ConnectWithHost(std::optional<std::string> host) {

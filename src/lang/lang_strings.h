@@ -46,6 +46,7 @@ enum LangText : int {
   STR_Server,
   STR_WindowSize,
   STR_Connecting,
+  STR_PasswordLineBreak,
   kLangTextCount
 };
 

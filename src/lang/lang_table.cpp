@@ -116,6 +116,9 @@ constexpr std::array<LangRow, kLangTextCount> kLangRows = {{
     {STR_Connecting, "STR_Connecting",
      "Подключение...",
      "Connecting..."},
+    {STR_PasswordLineBreak, "STR_PasswordLineBreak",
+     "Пароль содержит перевод строки, а RDP-клиент принимает пароль только одной строкой. Введите пароль без перевода строки.",
+     "The password contains a line break, but the RDP client takes the password as one line only. Please type the password without a line break."},
 }};
 
 static_assert([] {

@@ -69,9 +69,13 @@ class FakeLauncher : public ClientLauncher {
  public:
   std::vector<ClientLaunchRequest> requests;
   ClientLaunchResult result{true, "", {4242, 17}};
+  bool one_line_passwords = false;  // as FreeRDP, which reads the password as one line
   ClientLaunchResult Launch(const ClientLaunchRequest& request) override {
     requests.push_back(request);
     return result;
+  }
+  bool AcceptsPassword(std::string_view password) const override {
+    return !one_line_passwords || password.find_first_of("\r\n") == std::string_view::npos;
   }
 };
 
