@@ -24,7 +24,7 @@ std::string SessionTag(std::string_view session) {
   }
   char out[17];
   std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
-  return out;
+  return std::string(out, 12);  // short enough for a local socket's path
 }
 
 }  // namespace instance

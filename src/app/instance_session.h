@@ -11,7 +11,7 @@ namespace instance {
 // "session:" + XDG_SESSION_ID, else "display:" + WAYLAND_DISPLAY or DISPLAY; empty when none is set.
 std::string SessionOfEnvironment();
 
-// A short name-safe tag for a session text (16 hex digits), the same for the same text.
+// A short name-safe tag for a session text (12 hex digits), the same for the same text.
 std::string SessionTag(std::string_view session);
 
 }  // namespace instance
