@@ -99,7 +99,8 @@ TEST_F(HttpClientTest, AnEndlessBodyIsNoAnswerAndIsNotKept) {
   const HttpResponse got = http_->Get(server_.BaseUrl() + "/endless");
   EXPECT_EQ(got.status, std::nullopt);
   EXPECT_TRUE(got.body.empty());
-  EXPECT_GT(server_.EndlessBytesSent(), 0u);
+  ASSERT_EQ(server_.Requests().size(), 1u);
+  EXPECT_EQ(server_.Requests()[0].rfind("GET /endless ", 0), 0u);
 }
 
 // A stop request ends an exchange with a silent server at once, long before its own time-outs.

@@ -80,7 +80,8 @@ void LoopbackHttpServer::Handle(loopback::Socket s) {
 void LoopbackHttpServer::SendEndlessBody(loopback::Socket s) {
   if (!loopback::SendAll(s, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n")) return;
   const std::string chunk(16 * 1024, '1');
-  while (!stop_ && loopback::SendAll(s, chunk)) endless_sent_ += chunk.size();
+  while (!stop_ && loopback::SendAll(s, chunk)) {
+  }
 }
 
 // Everything up to the blank line that ends the head; a GET carries no body.

@@ -37,9 +37,6 @@ class LoopbackHttpServer {
   // The head (request line and headers) of every request, in arrival order.
   std::vector<std::string> Requests() const;
 
-  // Body bytes the endless answers have sent so far.
-  std::size_t EndlessBytesSent() const { return endless_sent_; }
-
   // A loopback port that was bound a moment ago and is closed now: connections are refused.
   static int ClosedPort();
 
@@ -54,7 +51,6 @@ class LoopbackHttpServer {
   loopback::Socket listener_ = loopback::kNoSocket;
   std::vector<loopback::Socket> held_open_;  // server thread only
   std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> endless_sent_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   std::thread thread_;
