@@ -81,7 +81,7 @@ double SilentUpdateServer() {
   return w.CloseMs();
 }
 
-double SilentResolver_() {
+double SilentNameServer() {
   SilentResolver resolver;
   const auto echo = MakeSystemIcmpEcho(resolver.Resolver());
   FakeHttp http;
@@ -104,6 +104,6 @@ int main() {
   TestUserFolders folders;
   for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) env::Unset(name);
   Report("close with a silent update server", SilentUpdateServer, 5);
-  Report("close with a silent name server", SilentResolver_, 5);
+  Report("close with a silent name server", SilentNameServer, 5);
   return 0;
 }

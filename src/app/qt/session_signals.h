@@ -19,8 +19,6 @@ class SessionSignals : public QObject {
   SessionSignals(const SessionSignals&) = delete;
   SessionSignals& operator=(const SessionSignals&) = delete;
 
-  bool Installed() const { return notifier_ != nullptr; }
-
  signals:
   void closeRequested();
   void childExited();
