@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: native under AddressSanitizer+UBSan and under ThreadSanitizer,
-# the libFuzzer targets for a bounded time, then the Windows build under Wine. Exits non-zero when any suite fails.
+# the libFuzzer targets for a bounded time, the Debian package of the release build, then the
+# Windows build under Wine. Exits non-zero when any suite fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
@@ -36,9 +37,28 @@ suite() {  # suite NAME RUNNER...
   count "$logs/$name.ctest"
 }
 
+# The release build's Debian package, unpacked into a throw-away root and checked; counts as one test.
+package() {
+  echo "=== package"
+  local deb
+  if cmake --preset release >"$logs/package.configure" 2>&1 &&
+     cmake --build --preset release --target package >"$logs/package.build" 2>&1 &&
+     deb=$(ls -t build/release/brannoway-connector_*.deb | head -n1) &&
+     tests/package/check_deb.sh "$deb" >"$logs/package.check" 2>&1; then
+    echo "package: passed"
+    passed=$((passed + 1))
+  else
+    cat "$logs"/package.* 2>/dev/null | tail -n 60
+    echo "package: FAILED"
+    failed=$((failed + 1))
+    status=1
+  fi
+}
+
 suite debug env
 suite tsan env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 suite fuzz env
+package
 suite mingw scripts/with-wine.sh
 
 echo

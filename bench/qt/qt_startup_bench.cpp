@@ -1,8 +1,10 @@
-// Starts the connector and a bare Qt window several times each, off screen, and prints the time
-// from start to first paint and the peak resident memory, and the connector's ratio to the bare
-// window for both. The connector runs from a copy beside a loopback-only connector.json, with a
-// fresh home folder, so it reads no real settings and sends nothing beyond this machine.
+// Starts the connector and a bare Qt window with the same pages and controls several times each, off
+// screen and on a private X server (Xvfb, no window manager), and prints the time from start to first
+// paint and the peak resident memory, and the connector's ratio to the bare window for both. The
+// connector runs from a copy beside a loopback-only connector.json, with a fresh home folder, so it
+// reads no real settings and sends nothing beyond this machine.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,11 +29,23 @@ struct Run {
   bool ok = false;
 };
 
-Run Measure(const fs::path& program, const fs::path& home) {
+// Where the programs draw: off screen, or an X display (":n").
+struct Screen {
+  const char* name;
+  std::string display;
+};
+
+Run Measure(const fs::path& program, const fs::path& home, const Screen& screen) {
   std::vector<std::string> env_text = {
-      "CONNECTOR_BENCH_FIRST_PAINT=1", "QT_QPA_PLATFORM=offscreen", "HOME=" + home.string(),
+      "CONNECTOR_BENCH_FIRST_PAINT=1", "HOME=" + home.string(),
       "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
       "XDG_RUNTIME_DIR=" + (home / "run").string(), "PATH=/usr/bin:/bin"};
+  if (screen.display.empty()) {
+    env_text.push_back("QT_QPA_PLATFORM=offscreen");
+  } else {
+    env_text.push_back("QT_QPA_PLATFORM=xcb");
+    env_text.push_back("DISPLAY=" + screen.display);
+  }
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -80,14 +94,14 @@ struct Summary {
   long kib;
 };
 
-Summary Series(const char* name, const fs::path& program, const fs::path& scratch, int runs) {
+Summary Series(const char* name, const fs::path& program, const fs::path& scratch, int runs, const Screen& screen) {
   std::vector<double> times;
   std::vector<long> peaks;
   for (int i = 0; i < runs; ++i) {
     const fs::path home = scratch / (std::string(name) + std::to_string(i));
     fs::create_directories(home / "run");
     fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
-    const Run r = Measure(program, home);
+    const Run r = Measure(program, home, screen);
     if (!r.ok) {
       std::printf("%s: run %d did not paint\n", name, i);
       continue;
@@ -97,29 +111,75 @@ Summary Series(const char* name, const fs::path& program, const fs::path& scratc
   }
   if (times.empty()) return {0, 0};
   const Summary s{Median(times), Median(peaks)};
-  std::printf("%-10s start to first paint %8.1f ms   peak memory %8ld KiB   (median of %zu)\n", name, s.ms, s.kib,
-              times.size());
+  std::printf("%-9s %-10s start to first paint %8.1f ms   peak memory %8ld KiB   (median of %zu)\n", screen.name,
+              name, s.ms, s.kib, times.size());
   return s;
+}
+
+// A private X server without a window manager; its -displayfd tells which display it took.
+pid_t StartXvfb(std::string* display) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // a dup keeps it open across exec
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                  const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1024x768x24"),
+                  const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return -1;
+  }
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') display->push_back(c);
+  ::close(fds[0]);
+  if (display->empty()) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  *display = ":" + *display;
+  return pid;
+}
+
+void Compare(const Screen& screen, const fs::path& connector, const fs::path& scratch, int runs) {
+  Series("bare-qt", BARE_WINDOW_PATH, scratch, 1, screen);  // warms the caches for both
+  Series("connector", connector, scratch, 1, screen);
+  const Summary bare = Series("bare-qt", BARE_WINDOW_PATH, scratch, runs, screen);
+  const Summary mine = Series("connector", connector, scratch, runs, screen);
+  if (bare.ms > 0 && bare.kib > 0 && mine.ms > 0) {
+    std::printf("%-9s ratio connector / bare Qt window: first paint %.2f, peak memory %.2f\n", screen.name,
+                mine.ms / bare.ms, static_cast<double>(mine.kib) / static_cast<double>(bare.kib));
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  // Another build of the connector may be measured in place of this one, e.g. an earlier version.
+  const fs::path measured = argc > 2 ? fs::path(argv[2]) : fs::path(CONNECTOR_PATH);
   const fs::path scratch = fs::temp_directory_path() / ("qt-startup-bench-" + std::to_string(::getpid()));
   fs::create_directories(scratch / "app");
   const fs::path connector = scratch / "app" / "brannoway-connector";
-  fs::copy_file(CONNECTOR_PATH, connector);
+  fs::copy_file(measured, connector);
   fs::copy_file(LOCAL_CONFIG_PATH, scratch / "app" / "connector.json");
 
-  Series("bare-qt", BARE_WINDOW_PATH, scratch, 1);  // warms the caches for both
-  const Summary bare = Series("bare-qt", BARE_WINDOW_PATH, scratch, runs);
-  const Summary mine = Series("connector", connector, scratch, runs);
-  if (bare.ms > 0 && bare.kib > 0 && mine.ms > 0) {
-    std::printf("ratio connector / bare Qt window: first paint %.2f, peak memory %.2f\n", mine.ms / bare.ms,
-                static_cast<double>(mine.kib) / static_cast<double>(bare.kib));
+  Compare({"offscreen", ""}, connector, scratch, runs);
+  std::string display;
+  if (const pid_t xvfb = StartXvfb(&display); xvfb > 0) {
+    Compare({"xvfb", display}, connector, scratch, runs);
+    ::kill(xvfb, SIGTERM);
+    ::waitpid(xvfb, nullptr, 0);
+  } else {
+    std::printf("xvfb      Xvfb could not be started; measured off screen only\n");
   }
   std::error_code ec;
   fs::remove_all(scratch, ec);
-  return mine.ms > 0 ? 0 : 1;
+  return 0;
 }

@@ -15,11 +15,12 @@ class FormHost {
  public:
   virtual ~FormHost() = default;
 
-  // A message box; `owned` tells whether the main window owns it.
-  virtual void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon, bool owned) = 0;
+  // A message box with an OK button, owned by the main window: modal to it and centred on it.
+  virtual void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
   // A modal Yes/No question with the question icon, owned by the main window; true for Yes.
   virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
-  // The application's error report for a failure the user must see.
+  // The application's error report for a failure the user must see: an error box owned by the main
+  // window, with the window's caption.
   virtual void ReportError(const std::string& text) = 0;
 
   // Starts (or restarts) or stops the real timer behind a timer record.

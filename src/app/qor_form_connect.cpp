@@ -16,6 +16,28 @@ namespace {
 
 constexpr const char* kFolderErrorCaption = "ShGetFolderPath";
 
+// Why the connection file was not written, in the current language; a file that cannot be created
+// is reported as the system reports it.
+std::string ConnectionFileMessage(const ConnectionFileError& error) {
+  switch (error.failure) {
+    case ConnectionFileFailure::LineBreak: return FillText(Str(STR_LineBreakInValue), error.detail);
+    case ConnectionFileFailure::CannotWrite: return FillText(Str(STR_CannotWriteFile), error.detail);
+    case ConnectionFileFailure::CannotCreate:
+    case ConnectionFileFailure::None: break;
+  }
+  return error.detail;
+}
+
+// The reason a client did not start, in the current language; the system says its own.
+std::string LaunchFailureReason(const ClientLaunchResult& result) {
+  switch (result.failure) {
+    case ClientLaunchFailure::NoClient: return Str(STR_NoRdpClient);
+    case ClientLaunchFailure::NoHome: return Str(STR_HomeNotSet);
+    case ClientLaunchFailure::SystemError: break;
+  }
+  return result.error;
+}
+
 bool RequireText(const TEdit& box, TLabel& label, ControlId id, TPageControl& pages, FormHost& host) {
   if (!text::IsBlank(box.text)) return true;
   pages.visible = true;
@@ -39,7 +61,7 @@ void TQorForm::bConnectClick() {
 
   const folders::Lookup local = s_.local_app_data();
   if (!local.folder) {
-    s_.host.ShowMessage(local.error, kFolderErrorCaption, MessageIcon::None, false);
+    s_.host.ShowMessage(local.error, kFolderErrorCaption, MessageIcon::None);
     return ConnectFinish();
   }
   const auto file = ConnectionFilePath(*local.folder);
@@ -63,7 +85,7 @@ bool TQorForm::ConnectValidate() {
   if (!s_.backends.launcher.AcceptsPassword(ePassword.text)) {
     PageControl1.visible = true;
     lPassword.font_color = kColorRed;
-    s_.host.ShowMessage(Str(STR_PasswordLineBreak), Caption, MessageIcon::Error, true);
+    s_.host.ShowMessage(Str(STR_PasswordLineBreak), Caption, MessageIcon::Error);
     s_.host.FocusControl(ControlId::ePassword);
     return false;
   }
@@ -73,19 +95,19 @@ bool TQorForm::ConnectValidate() {
 void TQorForm::ConnectWithHost(std::optional<std::string> host) {
   // Selection gives no host when nothing could be measured: never start a client for nothing.
   if (!host || host->empty()) {
-    s_.host.ReportError("No entry point is available for the connection.");
+    s_.host.ReportError(Str(STR_NoEntryPoint));
     return ConnectFinish();
   }
   if (!IsValidClientHost(*host)) {
-    s_.host.ReportError(InvalidHostMessage(*host));
+    s_.host.ReportError(FillText(Str(STR_InvalidHost), *host));
     return ConnectFinish();
   }
   const std::string server_address = *host + ":" + kRdpPort;
   const auto file = paths::FromUtf8(last_rdp_filename_);
   const ConnectionFileValues values{server_address, text::Trim(eUser.text),
                                     CryptRDPPassword(ePassword.text, s_.backends.protection)};
-  if (std::string error = WriteConnectionFile(file, rdp_, values); !error.empty()) {
-    s_.host.ReportError(error);
+  if (const ConnectionFileError error = WriteConnectionFile(file, rdp_, values)) {
+    s_.host.ReportError(ConnectionFileMessage(error));
     return ConnectFinish();
   }
   const ClientLaunchResult started =
@@ -94,7 +116,8 @@ void TQorForm::ConnectWithHost(std::optional<std::string> host) {
     TimerIdle.tag = 1;
     mstsc_pi_ = started.process;
   } else {
-    s_.host.ShowMessage(std::string(kClientStartFailed) + "\n\r" + started.error, "", MessageIcon::Error, false);
+    // No caption of its own: each front end shows what its system shows for a box without one.
+    s_.host.ShowMessage(Str(STR_ClientStartFailed) + "\n\r" + LaunchFailureReason(started), "", MessageIcon::Error);
   }
   ConnectFinish();
 }

@@ -16,7 +16,10 @@ std::shared_ptr<const LangTable>& Published() {
 LangTable LangStringsFor(std::string_view lang) {
   const bool english = lang == kLangEn;
   LangTable table;
-  for (const LangRow& row : kLangRows) table[row.id] = english ? row.en : row.ru;
+  const TextPlatform platform = ThisTextPlatform();
+  for (const LangRow& row : kLangRows) {
+    if (row.platform == TextPlatform::Any || row.platform == platform) table[row.id] = english ? row.en : row.ru;
+  }
   return table;
 }
 
@@ -32,6 +35,19 @@ std::shared_ptr<const LangTable> CurrentLangStrings() {
 }
 
 std::string Str(LangText id) { return (*CurrentLangStrings())[id]; }
+
+std::string FillText(std::string_view pattern, std::string_view arg) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
+      out += arg;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
 
 std::string FormatPingInfo(std::string_view pattern, std::string_view host, std::int32_t average,
                            std::int32_t maximum, std::int32_t lost, std::int32_t sent) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,20 +47,41 @@ enum LangText : int {
   STR_Server,
   STR_WindowSize,
   STR_Connecting,
+
+  // The connector's own messages.
+  STR_NoEntryPoint,
+  STR_InvalidHost,        // %s: the entry point
+  STR_ClientStartFailed,  // names the platform's RDP client
+  STR_NoRdpClient,
+  STR_HomeNotSet,
+  STR_LineBreakInValue,   // %s: the connection file's property
+  STR_CannotWriteFile,    // %s: the file's path
+
+  // Diagnostics: the entry point's RDP service when all its pings were lost.
+  STR_RdpAnswered,
+  STR_RdpSilent,
   STR_PasswordLineBreak,
   kLangTextCount
 };
 
 using LangTable = std::array<std::string, kLangTextCount>;
 
-// One row of the text table: both languages of one text.
+// A text that names something of the platform (its RDP client) has one row per platform.
+enum class TextPlatform { Any, Windows, Posix };
+
+// The platform whose rows this build uses.
+TextPlatform ThisTextPlatform();
+
+// One row of the text table: both languages of one text, on every platform or on one.
 struct LangRow {
   LangText id;
   std::string_view name;
   std::string_view ru;
   std::string_view en;
+  TextPlatform platform = TextPlatform::Any;
 };
-extern const std::array<LangRow, kLangTextCount> kLangRows;
+// In the order of LangText.
+extern const std::span<const LangRow> kLangRows;
 
 inline constexpr std::string_view kLangRu = "ru";
 inline constexpr std::string_view kLangEn = "en";
@@ -76,6 +98,9 @@ std::string Str(LangText id);
 
 // The table of a language, without publishing it.
 LangTable LangStringsFor(std::string_view lang);
+
+// Puts `arg` in place of each %s of a text.
+std::string FillText(std::string_view pattern, std::string_view arg);
 
 // Fills STR_PingInfo's pattern: host, average ms, maximum ms, lost replies, sent requests.
 std::string FormatPingInfo(std::string_view pattern, std::string_view host, std::int32_t average,

@@ -1,7 +1,9 @@
 #include "lang/lang_strings.h"
 
+namespace {
+
 // Both languages of every text, in the order they are assigned.
-constexpr std::array<LangRow, kLangTextCount> kLangRows = {{
+constexpr LangRow kRows[] = {
     {STR_NewVer1, "STR_NewVer1",
      "Доступна новая версия программы Brannoway v",
      "New version available Brannoway v"},
@@ -116,14 +118,66 @@ constexpr std::array<LangRow, kLangTextCount> kLangRows = {{
     {STR_Connecting, "STR_Connecting",
      "Подключение...",
      "Connecting..."},
+
+    // The connector's own messages.
+    {STR_NoEntryPoint, "STR_NoEntryPoint",
+     "Нет доступной точки входа для подключения.",
+     "No entry point is available for the connection."},
+    {STR_InvalidHost, "STR_InvalidHost",
+     "Точка входа \"%s\" не является именем хоста или IP-адресом; подключение не начато.",
+     "The entry point \"%s\" is not a host name or an IP address; the connection was not started."},
+    {STR_ClientStartFailed, "STR_ClientStartFailed",
+     "Не удалось запустить MSTSC.EXE",
+     "Failed to start MSTSC.EXE",
+     TextPlatform::Windows},
+    {STR_ClientStartFailed, "STR_ClientStartFailed",
+     "Не удалось запустить RDP-клиент (FreeRDP)",
+     "Failed to start the RDP client (FreeRDP)",
+     TextPlatform::Posix},
+    {STR_NoRdpClient, "STR_NoRdpClient",
+     "RDP-клиент не найден (xfreerdp3 или xfreerdp)",
+     "No RDP client found (xfreerdp3 or xfreerdp)"},
+    {STR_HomeNotSet, "STR_HomeNotSet",
+     "Переменная окружения HOME не задана",
+     "The HOME environment variable is not set"},
+    {STR_LineBreakInValue, "STR_LineBreakInValue",
+     "Значение \"%s\" содержит перевод строки и не может быть записано в файл подключения.",
+     "The value of \"%s\" contains a line break and cannot be written to the connection file."},
+    {STR_CannotWriteFile, "STR_CannotWriteFile",
+     "Не удалось записать в файл \"%s\".",
+     "Cannot write to file \"%s\"."},
+    // The entry point's RDP service, asked when every ping to it was lost: host, then average ms.
+    {STR_RdpAnswered, "STR_RdpAnswered",
+     "%s: служба RDP отвечает за %d мс",
+     "%s: RDP service answers in %d ms"},
+    {STR_RdpSilent, "STR_RdpSilent",
+     "%s: служба RDP не отвечает",
+     "%s: RDP service does not answer"},
     {STR_PasswordLineBreak, "STR_PasswordLineBreak",
      "Пароль содержит перевод строки, а RDP-клиент принимает пароль только одной строкой. Введите пароль без перевода строки.",
      "The password contains a line break, but the RDP client takes the password as one line only. Please type the password without a line break."},
-}};
+};
 
-static_assert([] {
-  for (int i = 0; i < kLangTextCount; ++i) {
-    if (kLangRows[i].id != i) return false;
+// Rows follow the order of LangText; every text has one row for all platforms, or one row for
+// each platform.
+constexpr bool RowsFollowTheTexts() {
+  int next = 0;
+  for (std::size_t i = 0; i < std::size(kRows);) {
+    if (kRows[i].id != next) return false;
+    if (kRows[i].platform == TextPlatform::Any) {
+      ++i;
+    } else {
+      if (i + 1 >= std::size(kRows) || kRows[i + 1].id != next) return false;
+      const auto a = kRows[i].platform, b = kRows[i + 1].platform;
+      if (a == b || a == TextPlatform::Any || b == TextPlatform::Any) return false;
+      i += 2;
+    }
+    ++next;
   }
-  return true;
-}(), "kLangRows must follow the order of LangText");
+  return next == kLangTextCount;
+}
+static_assert(RowsFollowTheTexts(), "kLangRows must follow the order of LangText");
+
+}  // namespace
+
+const std::span<const LangRow> kLangRows = kRows;

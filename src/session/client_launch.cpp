@@ -38,10 +38,6 @@ bool IsBracketedIpv6(std::string_view host) {
 
 bool IsValidClientHost(const std::string& host) { return IsHostName(host) || IsBracketedIpv6(host); }
 
-std::string InvalidHostMessage(const std::string& host) {
-  return "The entry point \"" + host + "\" is not a host name or an IP address; the connection was not started.";
-}
-
 std::wstring MstscCommandLine(const std::filesystem::path& file, const std::string& server_address) {
   const std::u16string line = text::Utf8ToUtf16("mstsc.exe \"" + paths::ToUtf8(file) + "\" /v:" + server_address);
   return std::wstring(line.begin(), line.end());

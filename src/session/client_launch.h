@@ -23,10 +23,14 @@ struct ClientProcess {
   std::int64_t thread_id = 0;
 };
 
+// Why a client did not start: the system's reason, or one the launcher found before trying.
+enum class ClientLaunchFailure { SystemError, NoClient, NoHome };
+
 struct ClientLaunchResult {
   bool started = false;
   std::string error;  // the system error text when the client could not be started
   ClientProcess process;
+  ClientLaunchFailure failure = ClientLaunchFailure::SystemError;
 };
 
 class ClientLauncher {
@@ -50,7 +54,6 @@ std::unique_ptr<ClientLauncher> MakeSystemClientLauncher(const DeploymentConfig&
 // A host the client may be given: a host name, an IPv4 address, or a bracketed IPv6 address.
 // Anything else could smuggle options or a second argument onto the client's command line.
 bool IsValidClientHost(const std::string& host);
-std::string InvalidHostMessage(const std::string& host);
 
 // mstsc.exe "<file>" /v:<server address>
 std::wstring MstscCommandLine(const std::filesystem::path& file, const std::string& server_address);
@@ -58,5 +61,3 @@ std::wstring MstscCommandLine(const std::filesystem::path& file, const std::stri
 // The FreeRDP argument vector: <client> <file> /v:<address> /d:<domain> /from-stdin
 std::vector<std::string> FreeRdpArguments(const std::string& client, const std::filesystem::path& file,
                                           const std::string& server_address, const std::string& domain);
-
-inline constexpr const char* kClientStartFailed = "Failed to start MSTSC.EXE";

@@ -119,12 +119,12 @@ class FreeRdpLauncher final : public ClientLauncher {
     ClientLaunchResult result;
     const std::string client = Client();
     if (client.empty()) {
-      result.error = "No RDP client found (xfreerdp3 or xfreerdp)";
+      result.failure = ClientLaunchFailure::NoClient;
       return result;
     }
     if (const auto home = env::Get("HOME"); !home || home->empty()) {
       // FreeRDP exits at once, without a word, when HOME is missing.
-      result.error = "The HOME environment variable is not set";
+      result.failure = ClientLaunchFailure::NoHome;
       return result;
     }
     if (!AcceptsPassword(request.password)) {

@@ -43,10 +43,7 @@ std::vector<std::string> ConnectionFileLines(const TRdpSettings& profile, const 
 
 std::string FindLineBreakInValues(const TRdpSettings& profile, const ConnectionFileValues& values) {
   for (const ProfileField& f : kProfileFields) {
-    if (!f.IsInteger() && text::ContainsLineBreak(LineValue(f, profile, values))) {
-      return "The value of \"" + std::string(f.file_key) +
-             "\" contains a line break and cannot be written to the connection file.";
-    }
+    if (!f.IsInteger() && text::ContainsLineBreak(LineValue(f, profile, values))) return std::string(f.file_key);
   }
   return {};
 }
@@ -56,14 +53,16 @@ void WriteLnFs(OutputFile& file, const std::string& line) {
   file.Write(bytes);
 }
 
-std::string WriteConnectionFile(const std::filesystem::path& path, const TRdpSettings& profile,
-                                const ConnectionFileValues& values) {
-  if (std::string bad = FindLineBreakInValues(profile, values); !bad.empty()) return bad;
+ConnectionFileError WriteConnectionFile(const std::filesystem::path& path, const TRdpSettings& profile,
+                                        const ConnectionFileValues& values) {
+  if (std::string key = FindLineBreakInValues(profile, values); !key.empty()) {
+    return {ConnectionFileFailure::LineBreak, std::move(key)};
+  }
   std::string error;
   OutputFile file = OutputFile::Create(path, &error);
-  if (!file.IsOpen()) return error;
+  if (!file.IsOpen()) return {ConnectionFileFailure::CannotCreate, std::move(error)};
   static constexpr std::uint8_t kBom[] = {0xFF, 0xFE};
-  if (!file.Write(kBom)) return "Cannot write to file \"" + paths::ToUtf8(path) + "\".";
+  if (!file.Write(kBom)) return {ConnectionFileFailure::CannotWrite, paths::ToUtf8(path)};
   for (const std::string& line : ConnectionFileLines(profile, values)) WriteLnFs(file, line);
   file.Close();
   return {};

@@ -22,7 +22,6 @@ struct ShownMessage {
   std::string text;
   std::string caption;
   MessageIcon icon;
-  bool owned;
 };
 
 class FakeHost : public FormHost {
@@ -42,8 +41,8 @@ class FakeHost : public FormHost {
   int repaints = 0;
   std::map<FormTimer, std::pair<bool, int>> timers;
 
-  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon, bool owned) override {
-    messages.push_back({text, caption, icon, owned});
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    messages.push_back({text, caption, icon});
   }
   bool AskYesNo(const std::string& text, const std::string& caption) override {
     questions.emplace_back(text, caption);

@@ -4,6 +4,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "lang/lang_strings.h"
+#include "net/fake_rdp_probe.h"
 #include "support/files.h"
 
 namespace {
@@ -104,6 +105,36 @@ TEST_F(ConnectTest, AutoPicksTheFastestMeasuredHostAndSkipsTheExcludedOne) {
   EXPECT_EQ(*f.cbServer.items[0].object, TPingValues{});
 }
 
+// Every ping lost (ICMP blocked): the deployment's setting decides whether the RDP services do.
+TEST_F(ConnectTest, WhereNoPingIsAnsweredTheDeploymentMayLetTheRdpServicesDecide) {
+  for (const bool fallback : {true, false}) {
+    SCOPED_TRACE(fallback ? "fallback on" : "fallback off");
+    config_.rdp_probe_fallback = fallback;
+    int probes_made = 0;
+    store_.values["full_address"] = "auto";
+    FormServices services = Services();
+    services.rdp_probe = [&] {
+      ++probes_made;
+      auto probe = std::make_unique<FakeRdpProbe>();
+      probe->AlwaysAnswer("127.0.0.11", 30);
+      probe->AlwaysAnswer("127.0.0.14", 9);
+      probe->AlwaysAnswer("127.0.0.15", 12);
+      return probe;
+    };
+    form_ = std::make_unique<TQorForm>(services);
+    TQorForm& f = *form_;
+    f.FormCreate();
+    f.eUser.text = "ivanov";
+    f.ePassword.text = "pw";
+    f.bConnectClick();
+    ASSERT_TRUE(Serve([&] { return !f.Connecting(); }));
+    ASSERT_FALSE(launcher_.requests.empty());
+    EXPECT_EQ(launcher_.requests.back().server_address, fallback ? "127.0.0.14:777" : "127.0.0.11:777");
+    EXPECT_EQ(probes_made, fallback ? 1 : 0) << "no probe exists unless the deployment asks for it";
+    EXPECT_EQ(f.cbServer.items[4].object->PingTime, 10000u) << "the records keep the pings' results";
+  }
+}
+
 TEST_F(ConnectTest, BlankBoxesStopBeforeAnythingIsWritten) {
   struct Case {
     const char* user;
@@ -142,7 +173,6 @@ TEST_F(ConnectTest, NoLocalFolderShowsTheSystemErrorAndChoosesNoHost) {
   EXPECT_EQ(host_.messages[0].text, "Access is denied");
   EXPECT_EQ(host_.messages[0].caption, "ShGetFolderPath");
   EXPECT_EQ(host_.messages[0].icon, MessageIcon::None);
-  EXPECT_FALSE(host_.messages[0].owned);
   EXPECT_FALSE(f.Connecting());
   EXPECT_EQ(f.LastRdpFilename(), "");
   EXPECT_EQ(*f.cbServer.items[1].object, TPingValues{}) << "nothing was measured";
@@ -164,12 +194,74 @@ TEST_F(ConnectTest, AClientThatCannotStartLeavesTheFileAndTheIdleCloseUnarmed) {
   TQorForm& f = CreateWithCredentials("127.0.0.13");
   f.bConnectClick();
   ASSERT_EQ(host_.messages.size(), 1u);
-  EXPECT_EQ(host_.messages[0].text, "Failed to start MSTSC.EXE\n\rThe system cannot find the file specified");
-  EXPECT_EQ(host_.messages[0].caption, "");
+  EXPECT_EQ(host_.messages[0].text, Str(STR_ClientStartFailed) + "\n\rThe system cannot find the file specified");
+  EXPECT_EQ(host_.messages[0].caption, "") << "the front end puts the window's caption in";
   EXPECT_EQ(host_.messages[0].icon, MessageIcon::Error);
   EXPECT_EQ(f.TimerIdle.tag, 0);
   EXPECT_FALSE(f.mstscPi().has_value());
   EXPECT_TRUE(std::filesystem::exists(ConnectionFile()));
+}
+
+// The message names the platform's own client, and the launcher's own reasons come in the window's
+// language; the system's reason comes as the system gives it.
+TEST_F(ConnectTest, TheClientStartFailureSpeaksTheWindowsLanguage) {
+  const bool windows = ThisTextPlatform() == TextPlatform::Windows;
+  struct Case {
+    const char* language;
+    ClientLaunchFailure failure;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"en", ClientLaunchFailure::SystemError,
+       (windows ? "Failed to start MSTSC.EXE" : "Failed to start the RDP client (FreeRDP)") + std::string("\n\rdenied")},
+      {"ru", ClientLaunchFailure::SystemError,
+       (windows ? "Не удалось запустить MSTSC.EXE" : "Не удалось запустить RDP-клиент (FreeRDP)") + std::string("\n\rdenied")},
+      {"en", ClientLaunchFailure::NoClient, "\n\rNo RDP client found (xfreerdp3 or xfreerdp)"},
+      {"ru", ClientLaunchFailure::NoHome, "\n\rПеременная окружения HOME не задана"},
+      {"en", ClientLaunchFailure::NoHome, "\n\rThe HOME environment variable is not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language + (" " + c.expected));
+    store_.values["language"] = std::string(c.language);
+    launcher_.result = {false, "denied", {}, c.failure};
+    TQorForm& f = CreateWithCredentials("127.0.0.13");
+    host_.messages.clear();
+    f.bConnectClick();
+    ASSERT_EQ(host_.messages.size(), 1u);
+    const std::string& text = host_.messages[0].text;
+    EXPECT_EQ(text.substr(text.size() - c.expected.size()), c.expected);
+    EXPECT_EQ(text.rfind(Str(STR_ClientStartFailed), 0), 0u);
+  }
+}
+
+TEST_F(ConnectTest, TheConnectorsOwnMessagesSpeakTheWindowsLanguage) {
+  struct Case {
+    const char* language;
+    const char* address;
+    const char* user;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"en", "h /admin", "u",
+       "The entry point \"h /admin\" is not a host name or an IP address; the connection was not started."},
+      {"ru", "h /admin", "u",
+       "Точка входа \"h /admin\" не является именем хоста или IP-адресом; подключение не начато."},
+      {"en", "127.0.0.13", "bob\nx",
+       "The value of \"username\" contains a line break and cannot be written to the connection file."},
+      {"ru", "127.0.0.13", "bob\nx",
+       "Значение \"username\" содержит перевод строки и не может быть записано в файл подключения."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.address);
+    store_.values["language"] = std::string(c.language);
+    TQorForm& f = CreateWithCredentials(c.address);
+    f.eUser.text = c.user;
+    host_.errors.clear();
+    f.bConnectClick();
+    ASSERT_EQ(host_.errors.size(), 1u);
+    EXPECT_EQ(host_.errors[0], c.expected);
+    EXPECT_TRUE(launcher_.requests.empty());
+  }
 }
 
 // A stored entry point reaches the client's command line; only a real host may.

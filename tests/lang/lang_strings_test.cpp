@@ -30,6 +30,35 @@ TEST(LangStrings, EnglishForEnAndRussianForEveryOtherCode) {
   }
 }
 
+// The failure to start the client names the platform's own client, in both languages; every other
+// text is the same on every platform.
+TEST(LangStrings, TheClientStartFailureNamesThePlatformsClient) {
+  const bool windows = ThisTextPlatform() == TextPlatform::Windows;
+  EXPECT_EQ(LangStringsFor("en")[STR_ClientStartFailed],
+            windows ? "Failed to start MSTSC.EXE" : "Failed to start the RDP client (FreeRDP)");
+  EXPECT_EQ(LangStringsFor("ru")[STR_ClientStartFailed],
+            windows ? "Не удалось запустить MSTSC.EXE" : "Не удалось запустить RDP-клиент (FreeRDP)");
+  for (const LangRow& row : kLangRows) {
+    if (row.platform != TextPlatform::Any) EXPECT_EQ(row.id, STR_ClientStartFailed) << row.name;
+  }
+}
+
+TEST(LangStrings, TheConnectorsOwnMessagesAreInBothLanguages) {
+  const LangTable en = LangStringsFor("en"), ru = LangStringsFor("ru");
+  EXPECT_EQ(en[STR_NoEntryPoint], "No entry point is available for the connection.");
+  EXPECT_EQ(ru[STR_NoEntryPoint], "Нет доступной точки входа для подключения.");
+  EXPECT_EQ(FillText(en[STR_InvalidHost], "a b"),
+            "The entry point \"a b\" is not a host name or an IP address; the connection was not started.");
+  EXPECT_EQ(en[STR_HomeNotSet], "The HOME environment variable is not set");
+  EXPECT_EQ(ru[STR_NoRdpClient], "RDP-клиент не найден (xfreerdp3 или xfreerdp)");
+}
+
+TEST(LangStrings, FillTextPutsTheArgumentInEveryPlace) {
+  EXPECT_EQ(FillText("%s and %s", "x"), "x and x");
+  EXPECT_EQ(FillText("100% %d%", "x"), "100% %d%");
+  EXPECT_EQ(FillText("", "x"), "");
+}
+
 TEST(LangStrings, PingInfoIsFormattedInBothLanguages) {
   EXPECT_EQ(FormatPingInfo(LangStringsFor("en")[STR_PingInfo], "h", 12, 30, 1, 5),
             "h, Avg .: 12 ms, Max .: 30, Loss: 1 of 5");

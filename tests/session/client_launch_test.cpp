@@ -18,7 +18,6 @@ TEST(ClientHost, OnlyHostNamesAndAddressesReachTheCommandLine) {
       {"host:777", false},        {"h\r\nx", false},          {"/v:evil", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidClientHost(c.host), c.valid) << c.host;
-  EXPECT_NE(InvalidHostMessage("a b").find("\"a b\""), std::string::npos);
 }
 
 TEST(ClientCommandLine, MstscGetsTheQuotedFileAndTheServerAddress) {

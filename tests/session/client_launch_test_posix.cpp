@@ -110,7 +110,7 @@ TEST_F(FreeRdpLaunchTest, FailuresCarryTheReason) {
   env_.Unset("HOME");
   r = MakeSystemClientLauncher(config_)->Launch(request_);
   EXPECT_FALSE(r.started);
-  EXPECT_NE(r.error.find("HOME"), std::string::npos) << r.error;
+  EXPECT_EQ(r.failure, ClientLaunchFailure::NoHome);
 }
 
 TEST_F(FreeRdpLaunchTest, WithoutAConfiguredClientFreeRdpIsLookedUpOnThePath) {
@@ -129,14 +129,16 @@ TEST_F(FreeRdpLaunchTest, WithoutAConfiguredClientFreeRdpIsLookedUpOnThePath) {
   EXPECT_NE(WaitForRecord().find("arg:" + (bin.path() / "xfreerdp3").string() + "\n"), std::string::npos);
 
   env_.Set("PATH", dir_.path().string());
-  EXPECT_FALSE(MakeSystemClientLauncher(config_)->Launch(request_).started);
+  const ClientLaunchResult none = MakeSystemClientLauncher(config_)->Launch(request_);
+  EXPECT_FALSE(none.started);
+  EXPECT_EQ(none.failure, ClientLaunchFailure::NoClient);
 }
 
 TEST_F(FreeRdpLaunchTest, AnEmptyHomeIsRefusedLikeAMissingOne) {
   env_.Set("HOME", "");
   const ClientLaunchResult r = MakeSystemClientLauncher(config_)->Launch(request_);
   EXPECT_FALSE(r.started);
-  EXPECT_NE(r.error.find("HOME"), std::string::npos) << r.error;
+  EXPECT_EQ(r.failure, ClientLaunchFailure::NoHome);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ TEST(ConnectionFileLocation, TheFileLandsInTheUsersLocalApplicationDataFolder) {
   ASSERT_TRUE(local.folder.has_value()) << local.error;
   const auto path = ConnectionFilePath(*local.folder);
   ASSERT_TRUE(CreateOwnerOnlyDirectories(path.parent_path()));
-  ASSERT_EQ(WriteConnectionFile(path, DefaultRdpSettings(), {"localhost:777", "u", ""}), "");
+  ASSERT_FALSE(WriteConnectionFile(path, DefaultRdpSettings(), {"localhost:777", "u", ""}));
   EXPECT_TRUE(std::filesystem::is_regular_file(path));
   EXPECT_EQ(path.filename(), "Brannoway.rdp");
   EXPECT_EQ(path.parent_path().filename(), "QOR");

@@ -20,7 +20,7 @@ TEST(ConnectionFileLocationPosix, FolderAndFileAreOwnerOnly) {
   ::umask(022);
   const auto path = ConnectionFilePath(*folders::LocalAppData().folder);
   ASSERT_TRUE(CreateOwnerOnlyDirectories(path.parent_path()));
-  ASSERT_EQ(WriteConnectionFile(path, DefaultRdpSettings(), {"localhost:777", "u", ""}), "");
+  ASSERT_FALSE(WriteConnectionFile(path, DefaultRdpSettings(), {"localhost:777", "u", ""}));
   EXPECT_EQ(ModeOf(path.parent_path()), 0700u);
   EXPECT_EQ(ModeOf(path), 0600u);
   EXPECT_EQ(path, folders.home() / "data" / "QOR" / "Brannoway.rdp");

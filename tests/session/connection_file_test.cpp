@@ -46,7 +46,7 @@ class GoldenFileTest : public ConnectionFileTest, public ::testing::WithParamInt
 
 TEST_P(GoldenFileTest, MatchesByteForByte) {
   const GoldenInput in = LoadGoldenInput(GetParam());
-  ASSERT_EQ(WriteConnectionFile(file_, in.profile, in.values), "");
+  ASSERT_FALSE(WriteConnectionFile(file_, in.profile, in.values));
   EXPECT_EQ(ReadBytes(file_), ReadBytes(TestData(std::string("session/") + GetParam() + ".rdp")));
 }
 
@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Golden, GoldenFileTest, ::testing::Values("defaults", "
 
 TEST_F(ConnectionFileTest, WritingTwiceLeavesTheSecondContents) {
   TRdpSettings profile = DefaultRdpSettings();
-  ASSERT_EQ(WriteConnectionFile(file_, profile, {"first.test:777", "a", "AA"}), "");
-  ASSERT_EQ(WriteConnectionFile(file_, profile, {"second.test:777", "b", ""}), "");
+  ASSERT_FALSE(WriteConnectionFile(file_, profile, {"first.test:777", "a", "AA"}));
+  ASSERT_FALSE(WriteConnectionFile(file_, profile, {"second.test:777", "b", ""}));
   const auto bytes = ReadBytes(file_);
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.size() % 2, 0u);
@@ -68,7 +68,9 @@ TEST_F(ConnectionFileTest, WritingTwiceLeavesTheSecondContents) {
 
 TEST_F(ConnectionFileTest, MissingFolderIsReportedAndNothingIsWritten) {
   const auto inside_missing = dir_.path() / "no such folder" / "Brannoway.rdp";
-  const std::string error = WriteConnectionFile(inside_missing, DefaultRdpSettings(), {"h:777", "u", ""});
+  const ConnectionFileError failed = WriteConnectionFile(inside_missing, DefaultRdpSettings(), {"h:777", "u", ""});
+  EXPECT_EQ(failed.failure, ConnectionFileFailure::CannotCreate);
+  const std::string& error = failed.detail;
   EXPECT_EQ(error.rfind("Cannot create file \"", 0), 0u) << error;
   EXPECT_NE(error.find("Brannoway.rdp\". "), std::string::npos) << error;
   EXPECT_GT(error.size(), error.find("\". ") + 3) << "the system's reason follows the name";
@@ -93,8 +95,9 @@ TEST_F(ConnectionFileTest, ValuesWithLineBreaksAreRefused) {
     SCOPED_TRACE(c.what);
     TRdpSettings profile = DefaultRdpSettings();
     if (c.field) profile.*c.field = std::string(c.what) == "lone CR" ? "0,1\r2" : "a\nb";
-    const std::string error = WriteConnectionFile(file_, profile, c.values);
-    EXPECT_NE(error.find(std::string("\"") + c.key + "\""), std::string::npos) << error;
+    const ConnectionFileError error = WriteConnectionFile(file_, profile, c.values);
+    EXPECT_EQ(error.failure, ConnectionFileFailure::LineBreak);
+    EXPECT_EQ(error.detail, c.key);
     EXPECT_FALSE(std::filesystem::exists(file_));
   }
 }

@@ -13,8 +13,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -23,11 +25,25 @@ namespace {
 
 constexpr std::array<LayoutPage, 3> kPages = {LayoutPage::Connect, LayoutPage::Settings, LayoutPage::Diag};
 
+// Room kept between a control's text and the window's right edge, at 96 dpi.
+constexpr int kTextMargin = 12;
+
 double ScreenScale() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
   return dpi > 0 ? dpi / 96.0 : 1.0;
 }
+
+// The password box shows every character as "*". A proxy of the window's style rather than a style
+// sheet, which would put the whole style-sheet machinery into the first paint.
+class StarPasswordStyle final : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return '*';
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+};
 
 QWidget* NewWidget(ControlKind kind, QWidget* page) {
   switch (kind) {
@@ -36,10 +52,16 @@ QWidget* NewWidget(ControlKind kind, QWidget* page) {
     case ControlKind::PasswordEdit: {
       auto* edit = new QLineEdit(page);
       edit->setEchoMode(QLineEdit::Password);
-      edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // every character as "*"
+      auto* style = new StarPasswordStyle;
+      style->setParent(edit);
+      edit->setStyle(style);
       return edit;
     }
-    case ControlKind::ComboBox: return new QComboBox(page);
+    case ControlKind::ComboBox: {
+      auto* combo = new QComboBox(page);
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // its size hint follows its entries
+      return combo;
+    }
     case ControlKind::CheckBox: return new QCheckBox(page);
     case ControlKind::Button: return new QPushButton(page);
     case ControlKind::Memo: {
@@ -118,12 +140,29 @@ void ConnectorWindow::ApplyTabOrder() {
 
 void ConnectorWindow::FitToText(ControlId id) {
   const ControlLayout& layout = LayoutOf(id);
-  if (layout.kind != ControlKind::Label && layout.kind != ControlKind::CheckBox) return;
+  if (layout.kind != ControlKind::Label && layout.kind != ControlKind::CheckBox &&
+      layout.kind != ControlKind::ComboBox) {
+    return;
+  }
   QWidget* widget = Control(id);
   const int designed = static_cast<int>(std::lround(layout.width * scale_));
-  const int room = width() - widget->x() - static_cast<int>(std::lround(12 * scale_));
-  const int wanted = std::max(designed, std::min(widget->sizeHint().width(), room));
-  if (widget->width() != wanted) widget->resize(wanted, widget->height());
+  const int wanted = std::max(designed, widget->sizeHint().width());
+  if (widget->width() == wanted) return;
+  // Right-aligned text (the version) keeps its right edge and grows to the left.
+  const auto* label = qobject_cast<QLabel*>(widget);
+  if (label && (label->alignment() & Qt::AlignRight)) {
+    widget->setGeometry(widget->geometry().right() + 1 - wanted, widget->y(), wanted, widget->height());
+    return;
+  }
+  widget->resize(wanted, widget->height());
+  // Text that the window's width cannot hold widens the window; it never narrows again, so a
+  // language switch back and forth does not make it jump.
+  const int right = widget->x() + wanted + static_cast<int>(std::lround(kTextMargin * scale_));
+  if (right > width()) {
+    setFixedWidth(right);
+    panel_->setGeometry(rect());
+    pages_->setGeometry(rect());
+  }
 }
 
 void ConnectorWindow::BringToFront() {
@@ -138,13 +177,10 @@ void ConnectorWindow::showEvent(QShowEvent* event) {
   if (shown_ || event->spontaneous()) return;
   shown_ = true;
   if (on_first_show) on_first_show();
-}
-
-void ConnectorWindow::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() != QEvent::ActivationChange || activated_ || !isActiveWindow()) return;
-  activated_ = true;
-  if (on_first_activate) on_first_activate();
+  // Activation follows the first show once, from the event loop, whether or not a window manager
+  // ever activates the window: a kiosk session without one never does.
+  QMetaObject::invokeMethod(
+      this, [this] { if (on_first_activate) on_first_activate(); }, Qt::QueuedConnection);
 }
 
 void ConnectorWindow::closeEvent(QCloseEvent* event) {

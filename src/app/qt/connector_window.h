@@ -34,21 +34,21 @@ class ConnectorWindow : public QWidget {
   QAction* DiagClearAction() const { return clear_action_; }
   double Scale() const { return scale_; }
 
-  // Widens a label or check box whose text needs more room than its place at 96 dpi, as the
-  // substitute font is often wider than Tahoma; never past the window's right edge.
+  // Widens a label, check box or list whose text needs more room than its place at 96 dpi, as the
+  // substitute font is often wider than Tahoma; the window widens with it where its edge is near.
   void FitToText(ControlId id);
 
   // Restores the window if it is minimised and brings it to the front.
   void BringToFront();
 
-  // Hooks for the window's life: first show, first activation, close.
+  // Hooks for the window's life: first show; activation, once, from the event loop right after
+  // the first show; close.
   std::function<void()> on_first_show;
   std::function<void()> on_first_activate;
   std::function<void()> on_close;
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -65,7 +65,6 @@ class ConnectorWindow : public QWidget {
   std::array<QWidget*, 3> page_widgets_{};
   std::array<QWidget*, kWindowLayout.size()> controls_{};
   bool shown_ = false;
-  bool activated_ = false;
 };
 
 // Tahoma where the system has it, else the platform's sans serif, at the window's pixel size.

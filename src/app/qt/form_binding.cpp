@@ -122,7 +122,8 @@ void SetFontColor(QLabel* w, std::uint32_t rgb) {
 }
 
 template <typename Object>
-void SyncCombo(QComboBox* w, const TComboBox<Object>& state) {
+// Returns whether the entries changed.
+bool SyncCombo(QComboBox* w, const TComboBox<Object>& state) {
   bool same = w->count() == state.Count();
   for (int i = 0; same && i < state.Count(); ++i) same = w->itemText(i) == Q(state.items[i].text);
   if (!same) {
@@ -131,6 +132,7 @@ void SyncCombo(QComboBox* w, const TComboBox<Object>& state) {
   }
   const int index = state.item_index >= 0 && state.item_index < state.Count() ? state.item_index : -1;
   if (w->currentIndex() != index) w->setCurrentIndex(index);
+  return !same;
 }
 
 }  // namespace
@@ -232,7 +234,7 @@ void FormBinding::Sync() {
     auto* label = window_.ControlAs<QLabel>(b.id);
     const TLabel& state = form_.*b.state;
     SetText(label, state.caption);
-    if (b.id != ControlId::lVersion) window_.FitToText(b.id);
+    window_.FitToText(b.id);
     SetFontColor(label, state.font_color);
     label->setEnabled(state.enabled);
     label->setVisible(state.visible);
@@ -248,9 +250,14 @@ void FormBinding::Sync() {
     SetText(button, (form_.*b.state).caption);
     button->setEnabled((form_.*b.state).enabled);
   }
-  for (const auto& b : kServerCombos) SyncCombo(window_.ControlAs<QComboBox>(b.id), form_.*b.state);
-  for (const auto& b : kSizeCombos) SyncCombo(window_.ControlAs<QComboBox>(b.id), form_.*b.state);
-  for (const auto& b : kTextCombos) SyncCombo(window_.ControlAs<QComboBox>(b.id), form_.*b.state);
+  const auto sync_combos = [this](const auto& table) {
+    for (const auto& b : table) {
+      if (SyncCombo(window_.ControlAs<QComboBox>(b.id), form_.*b.state)) window_.FitToText(b.id);
+    }
+  };
+  sync_combos(kServerCombos);
+  sync_combos(kSizeCombos);
+  sync_combos(kTextCombos);
   for (const EditBinding& b : kEdits) {
     auto* edit = window_.ControlAs<QLineEdit>(b.id);
     SetText(edit, (form_.*b.state).text);

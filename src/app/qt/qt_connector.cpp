@@ -1,7 +1,5 @@
 #include "app/qt/qt_connector.h"
 
-#include <QMetaObject>
-
 #include "app/qor_form.h"
 #include "app/qt/app_event_hooks.h"
 #include "app/qt/connector_window.h"
@@ -28,15 +26,10 @@ QtConnector::QtConnector(FormBackends b) : window_(std::make_unique<ConnectorWin
     form_->FormShow();
     binding_->Sync();
   };
-  // Activation may connect at once, with message boxes of its own: run it from the event loop.
   window_->on_first_activate = [this] {
-    QMetaObject::invokeMethod(
-        window_.get(),
-        [this] {
-          form_->FormActivate();
-          binding_->Sync();
-        },
-        Qt::QueuedConnection);
+    if (closed_) return;
+    form_->FormActivate();
+    binding_->Sync();
   };
   window_->on_close = [this] { Closing(); };
   hooks_ = std::make_unique<AppEventHooks>(

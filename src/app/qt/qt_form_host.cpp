@@ -21,12 +21,13 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-int Box(QWidget* owner, QMessageBox::Icon icon, const std::string& text, const QString& caption,
+// Owned by the window: modal to it, centred on it. A box without a caption of its own carries the
+// window's, never the program's file name that the system would show instead.
+int Box(QWidget& owner, QMessageBox::Icon icon, const std::string& text, const std::string& caption,
         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
-  QMessageBox box(icon, caption, Q(text), buttons, owner);
+  QMessageBox box(icon, caption.empty() ? owner.windowTitle() : Q(caption), Q(text), buttons, &owner);
   box.setDefaultButton(default_button);
-  // Without an owner the box still belongs to this program's window group, on top of it.
-  if (!owner) box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowModality(Qt::WindowModal);
   return box.exec();
 }
 
@@ -37,17 +38,17 @@ QtFormHost::QtFormHost(ConnectorWindow& window, std::function<void(FormTimer)> e
   connect(&diag_, &QTimer::timeout, this, [expired] { expired(FormTimer::Diag); });
 }
 
-void QtFormHost::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon, bool owned) {
-  Box(owned ? &window_ : nullptr, ToQt(icon), text, Q(caption), QMessageBox::Ok, QMessageBox::Ok);
+void QtFormHost::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+  Box(window_, ToQt(icon), text, caption, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtFormHost::AskYesNo(const std::string& text, const std::string& caption) {
-  return Box(&window_, QMessageBox::Question, text, Q(caption), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+  return Box(window_, QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
          QMessageBox::Yes;
 }
 
 void QtFormHost::ReportError(const std::string& text) {
-  Box(&window_, QMessageBox::Critical, text, QString::fromUtf8(kWindowCaption.data(), static_cast<int>(kWindowCaption.size())), QMessageBox::Ok, QMessageBox::Ok);
+  Box(window_, QMessageBox::Critical, text, {}, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtFormHost::SetTimer(FormTimer timer, bool enabled, int interval_ms) {

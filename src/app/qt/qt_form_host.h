@@ -19,7 +19,7 @@ class QtFormHost final : public QObject, public FormHost {
   // `expired` runs when a timer fires.
   QtFormHost(ConnectorWindow& window, std::function<void(FormTimer)> expired);
 
-  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon, bool owned) override;
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   void ReportError(const std::string& text) override;
   void SetTimer(FormTimer timer, bool enabled, int interval_ms) override;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -81,6 +82,36 @@ TEST(ConnectorWindow, EnterPressesTheConnectButtonUnlessAnotherButtonHasTheFocus
   w.Control(ControlId::bDiag)->setFocus();
   QTest::keyClick(w.Control(ControlId::bDiag), Qt::Key_Return);
   EXPECT_EQ(diag_clicks.count(), 1);
+}
+
+// Activation comes once, from the event loop right after the first show, whether or not anything
+// activates the window; showing or activating it again adds nothing.
+TEST(ConnectorWindow, ActivationRunsOnceRightAfterTheFirstShow) {
+  ConnectorWindow w;
+  int shows = 0, activations = 0;
+  w.on_first_show = [&] { ++shows; };
+  w.on_first_activate = [&] {
+    EXPECT_EQ(shows, 1) << "activation follows the show";
+    ++activations;
+  };
+  w.show();
+  EXPECT_EQ(activations, 0) << "not inside show(), which may still be painting";
+  for (int i = 0; i < 500 && activations == 0; ++i) QTest::qWait(10);
+  EXPECT_EQ(activations, 1);
+
+  w.hide();
+  w.show();
+  w.activateWindow();
+  QTest::qWait(50);
+  EXPECT_EQ(shows, 1);
+  EXPECT_EQ(activations, 1);
+}
+
+TEST(ConnectorWindow, ThePasswordBoxShowsEveryCharacterAsAStar) {
+  ConnectorWindow w;
+  QWidget* box = w.Control(ControlId::ePassword);
+  EXPECT_EQ(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box), '*');
+  EXPECT_NE(w.Control(ControlId::eUser)->style(), box->style()) << "only the password box";
 }
 
 }  // namespace

@@ -6,11 +6,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "app/qor_form.h"
 #include "app/qt/connector_window.h"
@@ -132,6 +137,100 @@ TEST_F(FormBindingTest, ShowingTheWindowArmsTheStartUpTimer) {
   c().Show();
   EXPECT_TRUE(c().Host().Timer(FormTimer::Diag).isActive());
   EXPECT_EQ(c().Host().Timer(FormTimer::Diag).interval(), 1500);
+}
+
+// Every box belongs to the window: modal to it, centred on it, and with the window's caption unless
+// it has one of its own.
+TEST_F(FormBindingTest, MessageBoxesBelongToTheWindowAndCarryItsCaption) {
+  ConnectorWindow& window = c().Window();
+  c().Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  struct Seen {
+    QString caption;
+    QWidget* owner = nullptr;
+    bool modal = false;
+    QPoint centre;
+  };
+  const auto shown = [&](const std::function<void()>& show) {
+    Seen seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      seen = {box->windowTitle(), box->parentWidget(), box->isModal(), box->frameGeometry().center()};
+      box->done(QMessageBox::Ok);
+    });
+    poll.start(20);
+    show();
+    return seen;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> show;
+    QString caption;
+  } cases[] = {
+      {"no caption of its own", [&] { c().Host().ShowMessage("text", "", MessageIcon::Error); }, window.windowTitle()},
+      {"a caption of its own", [&] { c().Host().ShowMessage("text", "ShGetFolderPath", MessageIcon::None); },
+       "ShGetFolderPath"},
+      {"the error report", [&] { c().Host().ReportError("text"); }, window.windowTitle()},
+  };
+  ASSERT_FALSE(window.windowTitle().isEmpty());
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Seen seen = shown(k.show);
+    EXPECT_EQ(seen.caption, k.caption);
+    EXPECT_EQ(seen.owner, &window);
+    EXPECT_TRUE(seen.modal);
+    EXPECT_LE((seen.centre - window.frameGeometry().center()).manhattanLength(), 4);
+  }
+}
+
+// The room a control gives its text, measured by the style, against what the text needs in the
+// control's font.
+int TextRoom(QWidget* w) {
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+  }
+  if (auto* box = qobject_cast<QCheckBox*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+  }
+  return static_cast<QLabel*>(w)->contentsRect().width();
+}
+
+std::vector<QString> Texts(QWidget* w) {
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    std::vector<QString> texts;
+    for (int i = 0; i < combo->count(); ++i) texts.push_back(combo->itemText(i));
+    return texts;
+  }
+  if (auto* box = qobject_cast<QCheckBox*>(w)) return {box->text()};
+  return {static_cast<QLabel*>(w)->text()};
+}
+
+TEST_F(FormBindingTest, NoListLabelOrCheckBoxClipsItsTextInEitherLanguage) {
+  ConnectorWindow& window = c().Window();
+  for (const char* language : {"ru", "en", "ru"}) {
+    form().TranslateApp(language);
+    c().Binding().Sync();
+    for (const ControlLayout& layout : kWindowLayout) {
+      if (layout.kind != ControlKind::Label && layout.kind != ControlKind::CheckBox &&
+          layout.kind != ControlKind::ComboBox) {
+        continue;
+      }
+      QWidget* w = window.Control(layout.id);
+      SCOPED_TRACE(std::string(language) + " " + std::string(layout.name));
+      for (const QString& text : Texts(w)) {
+        EXPECT_GE(TextRoom(w), w->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+      }
+      EXPECT_LE(w->x() + w->width(), window.width()) << "inside the window";
+    }
+  }
 }
 
 }  // namespace

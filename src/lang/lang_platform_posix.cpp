@@ -1,0 +1,3 @@
+#include "lang/lang_strings.h"
+
+TextPlatform ThisTextPlatform() { return TextPlatform::Posix; }
