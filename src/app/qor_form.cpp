@@ -80,6 +80,7 @@ void TQorForm::FormCreate() {
 
 // Every choice of host measures the window's own list, so its records show the latest pings.
 void TQorForm::SelectHost(std::function<void(std::optional<std::string>)> done) {
+  if (!selection_) return;  // closed: nothing may start any more
   ServerList servers;
   for (const auto& item : cbServer.items) servers.push_back({item.text, item.object});
   selection_->SelectServer(rdp_.full_address, servers, s_.backends.config.excluded_entry_point, std::move(done));
@@ -101,18 +102,22 @@ void TQorForm::CreateDiagnostics() {
                                            s_.diag_pacing ? *s_.diag_pacing : DiagPacing{}, Fallback());
 }
 
+// Nothing here waits on the network: the settings are saved before any worker is touched, and
+// every worker ends at its stop request (lookups are abandoned, the update request cancelled).
 void TQorForm::FormClose() {
-  // A measurement still running ends here, so no connect or diagnostics start outlives the close.
   closed_ = true;
-  selection_.reset();
   SaveSettings(s_.backends.store, rdp_, app_, *this, PasswordKey());
+  update_worker_.request_stop();
   for (auto& item : cbWindowSize.items) item.object.reset();
   if (!last_rdp_filename_.empty()) {
     std::error_code ec;
     std::filesystem::remove(paths::FromUtf8(last_rdp_filename_), ec);
   }
+  // A measurement still running ends here, so no connect or diagnostics start outlives the close.
+  selection_.reset();
   // Stops and joins both diagnostics workers and the route list they share.
   diag_.reset();
+  if (update_worker_.joinable()) update_worker_.join();
   SetTimer(TimerIdle, FormTimer::Idle, false);
   SetTimer(TimerDiag, FormTimer::Diag, false);
 }

@@ -77,8 +77,19 @@ void TQorForm::bConnectClick() {
 }
 
 bool TQorForm::ConnectValidate() {
-  return RequireText(eUser, lUser, ControlId::eUser, PageControl1, s_.host) &&
-         RequireText(ePassword, lPassword, ControlId::ePassword, PageControl1, s_.host);
+  if (!RequireText(eUser, lUser, ControlId::eUser, PageControl1, s_.host) ||
+      !RequireText(ePassword, lPassword, ControlId::ePassword, PageControl1, s_.host)) {
+    return false;
+  }
+  // A password the client could not receive whole is refused before anything is written.
+  if (!s_.backends.launcher.AcceptsPassword(ePassword.text)) {
+    PageControl1.visible = true;
+    lPassword.font_color = kColorRed;
+    s_.host.ShowMessage(Str(STR_PasswordLineBreak), Caption, MessageIcon::Error);
+    s_.host.FocusControl(ControlId::ePassword);
+    return false;
+  }
+  return true;
 }
 
 void TQorForm::ConnectWithHost(std::optional<std::string> host) {

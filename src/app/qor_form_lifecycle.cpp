@@ -78,13 +78,17 @@ void TQorForm::StartUpdateCheck() {
   update_worker_ = std::jthread([this, alive, &http = s_.backends.http, &ui = s_.ui,
                                  server = s_.backends.config.update_server, running = vi_.FileVersion](
                                     std::stop_token stop) {
-    const TCheckVersionResult result = NewVersionAvailable(http, server, running);
+    const TCheckVersionResult result = NewVersionAvailable(http, server, running, stop);
     if (stop.stop_requested()) return;
-    ui.Post([this, alive, result] {
-      if (auto a = alive.lock(); !a || !*a) return;
-      update_pending_ = false;
-      if (result.Ok) AskAboutUpdate(result.Version);
-    });
+    try {
+      ui.Post([this, alive, result] {
+        if (auto a = alive.lock(); !a || !*a) return;
+        update_pending_ = false;
+        if (result.Ok) AskAboutUpdate(result.Version);
+      });
+    } catch (...) {
+      // No memory for the hand-off: the check ends as if the server had not answered.
+    }
   });
 }
 

@@ -60,6 +60,7 @@ enum LangText : int {
   // Diagnostics: the entry point's RDP service when all its pings were lost.
   STR_RdpAnswered,
   STR_RdpSilent,
+  STR_PasswordLineBreak,
   kLangTextCount
 };
 

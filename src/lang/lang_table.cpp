@@ -153,6 +153,9 @@ constexpr LangRow kRows[] = {
     {STR_RdpSilent, "STR_RdpSilent",
      "%s: служба RDP не отвечает",
      "%s: RDP service does not answer"},
+    {STR_PasswordLineBreak, "STR_PasswordLineBreak",
+     "Пароль содержит перевод строки, а RDP-клиент принимает пароль только одной строкой. Введите пароль без перевода строки.",
+     "The password contains a line break, but the RDP client takes the password as one line only. Please type the password without a line break."},
 };
 
 // Rows follow the order of LangText; every text has one row for all platforms, or one row for

@@ -31,7 +31,10 @@ void TDiagThread::Start(std::stop_token abandon, std::function<void()> on_end) {
       // A failed monitor ends quietly; the stop command still collects it.
     }
     finished_ = true;
-    if (on_end) ui_.Post(on_end);
+    try {
+      if (on_end) ui_.Post(on_end);
+    } catch (...) {
+    }
   });
 }
 

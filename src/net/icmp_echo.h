@@ -5,6 +5,8 @@
 #include <stop_token>
 #include <string>
 
+#include "net/host_lookup.h"
+
 // The outcome of one echo request.
 enum class EchoStatus {
   NoError,       // an echo reply from the host itself, in time
@@ -28,7 +30,8 @@ inline constexpr std::uint32_t kEchoDataSize = 32;
 inline constexpr int kEchoTtl = 128;
 
 // Sends one ICMP echo request and waits for its answer. The host is resolved on every call
-// (IPv4 or IPv6). A stop request ends the wait early with EchoStatus::Other.
+// (IPv4 or IPv6), within the same time-out as the answer. A stop request ends either wait early
+// with EchoStatus::Other.
 class IcmpEcho {
  public:
   virtual ~IcmpEcho() = default;
@@ -36,8 +39,9 @@ class IcmpEcho {
                          std::stop_token stop = {}) = 0;
 };
 
-// The platform's echo: IcmpSendEcho2 on Windows, ICMP sockets elsewhere.
-std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho();
+// The platform's echo: IcmpSendEcho2 on Windows, ICMP sockets elsewhere. Names go to `resolver`
+// through an abandonable lookup.
+std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho(HostResolver resolver = ResolveWithSystem);
 
 // Words for an error report in a route trace line.
 const char* EchoStatusText(EchoStatus status);

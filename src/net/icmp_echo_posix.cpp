@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "net/icmp_echo.h"
 #include "net/icmp_reply.h"
@@ -58,16 +59,11 @@ std::string AddressText(const IpAddress& a) {
   return buf;
 }
 
-std::optional<Target> Resolve(const std::string& host) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return std::nullopt;
+std::optional<Target> ToTarget(const std::optional<SocketAddress>& found) {
+  if (!found || found->size > sizeof(sockaddr_storage)) return std::nullopt;
   Target t;
-  std::memcpy(&t.sa, found->ai_addr, found->ai_addrlen);
-  t.len = found->ai_addrlen;
-  freeaddrinfo(found);
+  std::memcpy(&t.sa, found->bytes.data(), found->size);
+  t.len = static_cast<socklen_t>(found->size);
   if (t.sa.ss_family != AF_INET && t.sa.ss_family != AF_INET6) return std::nullopt;
   t.address = FromSockaddr(t.sa);
   return t;
@@ -142,9 +138,12 @@ std::optional<EchoReply> ReadErrorQueue(int fd, bool v6, std::uint16_t seq) {
 
 class PosixIcmpEcho : public IcmpEcho {
  public:
+  explicit PosixIcmpEcho(HostResolver resolver) : resolver_(std::move(resolver)) {}
+
   EchoReply Echo(const std::string& host, int ttl, std::uint32_t timeout_ms, std::stop_token stop) override {
     const auto t0 = Clock::now();
-    const auto target = Resolve(host);
+    // The lookup shares the answer's time-out, so a silent resolver costs one ping, not twenty seconds.
+    const auto target = ToTarget(LookupHost(resolver_, host, std::chrono::milliseconds(timeout_ms), stop));
     if (!target) return {};
     const bool v6 = target->address.v6;
     IcmpSocket sock;
@@ -201,8 +200,12 @@ class PosixIcmpEcho : public IcmpEcho {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent_at).count());
     return r;
   }
+
+  HostResolver resolver_;
 };
 
 }  // namespace
 
-std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho() { return std::make_unique<PosixIcmpEcho>(); }
+std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho(HostResolver resolver) {
+  return std::make_unique<PosixIcmpEcho>(std::move(resolver));
+}

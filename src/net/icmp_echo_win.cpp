@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "net/icmp_echo.h"
@@ -19,15 +20,10 @@ struct WinsockSession {
   WSADATA data{};
 };
 
-std::optional<sockaddr_storage> Resolve(const std::string& host) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return std::nullopt;
+std::optional<sockaddr_storage> ToStorage(const std::optional<SocketAddress>& found) {
+  if (!found || found->size > sizeof(sockaddr_storage)) return std::nullopt;
   sockaddr_storage sa{};
-  std::memcpy(&sa, found->ai_addr, found->ai_addrlen);
-  freeaddrinfo(found);
+  std::memcpy(&sa, found->bytes.data(), found->size);
   if (sa.ss_family != AF_INET && sa.ss_family != AF_INET6) return std::nullopt;
   return sa;
 }
@@ -123,9 +119,11 @@ EchoReply EchoV6(const sockaddr_in6& to, int ttl, DWORD timeout_ms, std::stop_to
 // The system's asynchronous echo: the wait for the answer ends at once on a stop request.
 class WinIcmpEcho : public IcmpEcho {
  public:
+  explicit WinIcmpEcho(HostResolver resolver) : resolver_(std::move(resolver)) {}
+
   EchoReply Echo(const std::string& host, int ttl, std::uint32_t timeout_ms, std::stop_token stop) override {
     if (stop.stop_requested()) return {};
-    const auto to = Resolve(host);
+    const auto to = ToStorage(LookupHost(resolver_, host, std::chrono::milliseconds(timeout_ms), stop));
     if (!to || stop.stop_requested()) return {};
     if (to->ss_family == AF_INET6) return EchoV6(reinterpret_cast<const sockaddr_in6&>(*to), ttl, timeout_ms, stop);
     return EchoV4(reinterpret_cast<const sockaddr_in&>(*to), ttl, timeout_ms, stop);
@@ -133,8 +131,11 @@ class WinIcmpEcho : public IcmpEcho {
 
  private:
   WinsockSession winsock_;
+  HostResolver resolver_;
 };
 
 }  // namespace
 
-std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho() { return std::make_unique<WinIcmpEcho>(); }
+std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho(HostResolver resolver) {
+  return std::make_unique<WinIcmpEcho>(std::move(resolver));
+}

@@ -22,7 +22,15 @@ TPingThread::TPingThread(IcmpEcho& echo, UiThread& ui, std::string Host, std::in
 TPingThread::~TPingThread() = default;
 
 void TPingThread::Start(std::stop_token abandon) {
-  thread_ = std::jthread([this, abandon] { Execute(abandon); });
+  thread_ = std::jthread([this, abandon] {
+    try {
+      Execute(abandon);
+    } catch (...) {
+      // Out of memory or any other surprise: the probe counts as unanswered.
+      FPingTime = FPingMaxTime = FTtl = kNoAnswer;
+      FPingErrorCount = FPingCount;
+    }
+  });
 }
 
 void TPingThread::WaitFor() {

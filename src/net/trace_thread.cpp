@@ -37,9 +37,16 @@ TTraceThread::~TTraceThread() = default;
 void TTraceThread::Start(std::stop_token abandon, std::function<void()> on_end) {
   thread_ = std::jthread([this, abandon, on_end = std::move(on_end)](std::stop_token stop) {
     LowerThisThreadPriority();
-    Execute(stop, abandon);
+    try {
+      Execute(stop, abandon);
+    } catch (...) {
+      // A failed watcher ends quietly, as the monitor does; the stop command still collects it.
+    }
     finished_ = true;
-    if (on_end) ui_.Post(on_end);
+    try {
+      if (on_end) ui_.Post(on_end);
+    } catch (...) {
+    }
   });
 }
 

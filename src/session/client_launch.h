@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct DeploymentConfig;
@@ -36,6 +37,15 @@ class ClientLauncher {
  public:
   virtual ~ClientLauncher() = default;
   virtual ClientLaunchResult Launch(const ClientLaunchRequest& request) = 0;
+  // False for a password this client cannot be handed (FreeRDP reads it as one line from its
+  // standard input, so a line break would cut it).
+  virtual bool AcceptsPassword(std::string_view password) const {
+    (void)password;
+    return true;
+  }
+  // Collects the clients that have ended, so none stays a zombie; the front end calls it when
+  // the system reports an ended child. Never waits.
+  virtual void CollectExited() {}
 };
 
 // The platform's client: the system folder's mstsc.exe on Windows, FreeRDP elsewhere.

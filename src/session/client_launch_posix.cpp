@@ -1,14 +1,19 @@
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/deployment_config.h"
 #include "common/environment.h"
+#include "common/secure_wipe.h"
 #include "common/system_error.h"
 #include "session/client_launch.h"
 
@@ -35,17 +40,64 @@ std::string FindOnPath(const std::string& name) {
   return {};
 }
 
-// A client that stops reading early just loses the rest; it never blocks or kills the connector.
-void SendAll(int fd, const std::string& data) {
+// A client that does not read its standard input within this time loses the rest of it.
+constexpr auto kPasswordSendLimit = std::chrono::seconds(30);
+
+// Sends what the socket takes at once (all of it, for any real password); returns how much.
+std::size_t SendWithoutWaiting(int fd, std::string_view data) {
   std::size_t sent = 0;
   while (sent < data.size()) {
-    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      return;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
     }
   }
+  return sent;
+}
+
+// The rest of a very long text goes from a thread of its own, so the UI thread never waits on a
+// client that reads slowly or not at all; the copy is wiped and the socket closed when done.
+void SendRestInBackground(int fd, std::string rest) {
+  try {
+    std::thread([fd, rest = std::move(rest)]() mutable {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      const timeval limit{static_cast<time_t>(kPasswordSendLimit.count()), 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+      std::size_t sent = 0;
+      while (sent < rest.size()) {
+        const ssize_t n = ::send(fd, rest.data() + sent, rest.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+          sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+          continue;
+        } else {
+          break;
+        }
+      }
+      SecureWipe(rest.data(), rest.size());
+      ::close(fd);
+    }).detach();
+  } catch (...) {
+    SecureWipe(rest.data(), rest.size());
+    ::close(fd);
+  }
+}
+
+// The password and its line end, handed over without ever blocking the caller.
+void SendPasswordLine(int fd, const std::string& password) {
+  std::string line = password + "\n";
+  const std::size_t sent = SendWithoutWaiting(fd, line);
+  if (sent < line.size() && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    SendRestInBackground(fd, line.substr(sent));
+  } else {
+    ::close(fd);
+  }
+  SecureWipe(line.data(), line.size());
 }
 
 // FreeRDP cannot read the file's protected password, so it gets the password on standard input,
@@ -55,6 +107,12 @@ class FreeRdpLauncher final : public ClientLauncher {
  public:
   explicit FreeRdpLauncher(std::string configured) : configured_(std::move(configured)) {}
   ~FreeRdpLauncher() override { ReapFinished(); }
+
+  bool AcceptsPassword(std::string_view password) const override {
+    return password.find_first_of("\r\n") == std::string_view::npos;
+  }
+
+  void CollectExited() override { ReapFinished(); }
 
   ClientLaunchResult Launch(const ClientLaunchRequest& request) override {
     ReapFinished();
@@ -69,9 +127,20 @@ class FreeRdpLauncher final : public ClientLauncher {
       result.failure = ClientLaunchFailure::NoHome;
       return result;
     }
+    if (!AcceptsPassword(request.password)) {
+      result.error = "The password contains a line break";
+      return result;
+    }
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
       result.error = syserr::Text(errno);
+      return result;
+    }
+    // Only our end: the client's standard input stays a blocking one.
+    if (const int flags = ::fcntl(sv[0], F_GETFL); flags < 0 || ::fcntl(sv[0], F_SETFL, flags | O_NONBLOCK) != 0) {
+      result.error = syserr::Text(errno);
+      ::close(sv[0]);
+      ::close(sv[1]);
       return result;
     }
     const std::vector<std::string> args = FreeRdpArguments(client, request.file, request.server_address, request.domain);
@@ -82,6 +151,9 @@ class FreeRdpLauncher final : public ClientLauncher {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sv[1], STDIN_FILENO);
+    // The client inherits standard input, output and error only, whatever else is open without
+    // close-on-exec here (libcurl's sockets, for one).
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, client.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -91,8 +163,7 @@ class FreeRdpLauncher final : public ClientLauncher {
       result.error = syserr::Text(rc);
       return result;
     }
-    SendAll(sv[0], request.password + "\n");
-    ::close(sv[0]);
+    SendPasswordLine(sv[0], request.password);
     children_.push_back(pid);
     result.started = true;
     result.process.process_id = pid;

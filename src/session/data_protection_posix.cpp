@@ -7,8 +7,11 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "common/output_file.h"
+#include "common/secure_wipe.h"
 #include "common/xdg_folders.h"
 #include "session/data_protection.h"
 
@@ -22,34 +25,85 @@ constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 using Key = std::array<std::uint8_t, kKeySize>;
 
-bool ReadKey(const std::filesystem::path& file, Key& key) {
+// A key that is wiped when it goes out of scope.
+struct WipedKey {
+  Key bytes{};
+  ~WipedKey() { SecureWipe(bytes.data(), bytes.size()); }
+};
+
+enum class KeyRead { Ok, Missing, WrongSize, Unreadable };
+
+KeyRead ReadKey(const std::filesystem::path& file, Key& key) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT ? KeyRead::Missing : KeyRead::Unreadable;
   std::uint8_t buffer[kKeySize + 1];
   std::size_t got = 0;
+  bool failed = false;
   for (;;) {
     const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
     if (got == sizeof buffer) break;
   }
   ::close(fd);
-  if (got != kKeySize) return false;
-  std::copy(buffer, buffer + kKeySize, key.begin());
+  const KeyRead result = failed ? KeyRead::Unreadable : got != kKeySize ? KeyRead::WrongSize : KeyRead::Ok;
+  if (result == KeyRead::Ok) std::copy(buffer, buffer + kKeySize, key.begin());
+  SecureWipe(buffer, sizeof buffer);
+  return result;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
   return true;
 }
 
-// Made once; O_EXCL keeps a second writer from replacing a key already in use.
-bool CreateKey(const std::filesystem::path& file, Key& key) {
-  if (!CreateOwnerOnlyDirectories(file.parent_path())) return false;
+// The key appears whole or not at all: written and flushed under a temporary name, then linked to
+// its name, which fails when another copy made one first (that one is used), or, for a key file of
+// the wrong size, renamed over it (blobs made with it only live as long as one connection file).
+bool CreateKey(const std::filesystem::path& file, Key& key, bool replace) {
+  const std::filesystem::path folder = file.parent_path();
+  if (!CreateOwnerOnlyDirectories(folder)) return false;
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) return false;
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return errno == EEXIST && ReadKey(file, key);
-  const bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok) ::unlink(file.c_str());
-  return ok;
+  std::uint8_t tag[8];
+  if (RAND_bytes(tag, sizeof tag) != 1) return false;
+  std::string temp = file.string() + ".tmp-" + std::to_string(::getpid()) + "-";
+  for (const std::uint8_t b : tag) temp += "0123456789abcdef"[b & 0xF];
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  bool placed = false;
+  bool taken = false;
+  if (written && closed) {
+    placed = replace ? std::rename(temp.c_str(), file.c_str()) == 0 : ::link(temp.c_str(), file.c_str()) == 0;
+    taken = !placed && !replace && errno == EEXIST;
+  }
+  ::unlink(temp.c_str());
+  if (taken) return ReadKey(file, key) == KeyRead::Ok;
+  if (!placed) return false;
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+bool ReadOrCreateKey(const std::filesystem::path& file, Key& key) {
+  switch (ReadKey(file, key)) {
+    case KeyRead::Ok: return true;
+    case KeyRead::Missing: return CreateKey(file, key, false);
+    case KeyRead::WrongSize: return CreateKey(file, key, true);
+    case KeyRead::Unreadable: break;
+  }
+  return false;
 }
 
 struct CipherContext {
@@ -70,10 +124,10 @@ class KeyFileProtection final : public DataProtection {
   explicit KeyFileProtection(std::optional<std::filesystem::path> key_file) : key_file_(std::move(key_file)) {}
 
   std::optional<Bytes> Protect(std::span<const std::uint8_t> data, std::string_view description) override {
-    Key key{};
+    WipedKey wiped;
+    Key& key = wiped.bytes;
     if (description.size() > 0xFFFF) return std::nullopt;
-    const std::filesystem::path file = KeyFile();
-    if (!ReadKey(file, key) && !CreateKey(file, key)) return std::nullopt;
+    if (!ReadOrCreateKey(KeyFile(), key)) return std::nullopt;
     Bytes blob = Header(description);
     const std::size_t header_size = blob.size();
     blob.resize(header_size + kNonceSize + data.size() + kTagSize);
@@ -97,8 +151,9 @@ class KeyFileProtection final : public DataProtection {
     const std::size_t desc_size = blob[1] | (static_cast<std::size_t>(blob[2]) << 8);
     const std::size_t header_size = 3 + desc_size;
     if (blob.size() < header_size + kNonceSize + kTagSize) return std::nullopt;
-    Key key{};
-    if (!ReadKey(KeyFile(), key)) return std::nullopt;
+    WipedKey wiped;
+    Key& key = wiped.bytes;
+    if (ReadKey(KeyFile(), key) != KeyRead::Ok) return std::nullopt;
     const std::uint8_t* nonce = blob.data() + header_size;
     const std::uint8_t* in = nonce + kNonceSize;
     const std::size_t in_size = blob.size() - header_size - kNonceSize - kTagSize;
@@ -111,6 +166,7 @@ class KeyFileProtection final : public DataProtection {
         EVP_DecryptUpdate(c.ctx, data.data(), &len, in, static_cast<int>(in_size)) != 1 ||
         EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
         EVP_DecryptFinal_ex(c.ctx, data.data() + len, &len) != 1) {
+      SecureWipe(data.data(), data.size());
       return std::nullopt;
     }
     if (description) description->assign(blob.begin() + 3, blob.begin() + static_cast<std::ptrdiff_t>(header_size));

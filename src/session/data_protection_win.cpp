@@ -28,6 +28,7 @@ class WindowsDataProtection final : public DataProtection {
     std::optional<Bytes> result;
     if (CryptUnprotectData(&in, &desc, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
       result = Bytes(out.pbData, out.pbData + out.cbData);
+      SecureZeroMemory(out.pbData, out.cbData);  // the clear text does not outlive the call
       if (description && desc) *description = text::Utf16ToUtf8(reinterpret_cast<const char16_t*>(desc));
     }
     LocalFree(out.pbData);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/secure_wipe.h"
 #include "common/text.h"
 #include "session/data_protection.h"
 
@@ -13,7 +14,7 @@ std::string CryptRDPPassword(const std::string& sPassword, DataProtection& prote
   Bytes plain = text::Utf16LeBytes(sPassword);
   const auto blob = protection.Protect(plain, kRdpPasswordDescription);
   // The clear copy does not outlive the call.
-  std::fill(plain.begin(), plain.end(), std::uint8_t{0});
+  SecureWipe(plain.data(), plain.size());
   if (!blob) return {};
   return BlobDataToHexStr(blob->data(), static_cast<std::int32_t>(blob->size()));
 }

@@ -6,7 +6,8 @@
 // owner-only file in the same folder, written and flushed, then renamed over the old one, so a
 // crash or a full disk leaves the previous settings whole. A file that does not parse as a JSON
 // object reads as holding no values; the first write after that moves it aside to
-// "<name>.damaged-<UTC time>" instead of losing it. Within Begin()/Commit() the file is read once, the
+// "<name>.damaged-<UTC time>" instead of losing it; so does a file too large or nested too deep
+// (settings_file_text.h). Within Begin()/Commit() the file is read once, the
 // writes are kept in memory, and the file is written once at Commit (not at all without writes).
 
 #include <fcntl.h>

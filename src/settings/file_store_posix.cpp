@@ -8,6 +8,7 @@
 
 #include "common/output_file.h"
 #include "settings/file_store.h"
+#include "settings/settings_file_text.h"
 
 namespace {
 
@@ -95,10 +96,11 @@ class JsonFileStore final : public SettingsStore {
       contents.state = errno == ENOENT || errno == ENOTDIR ? FileState::Absent : FileState::Unreadable;
       return contents;
     }
+    // One byte past the limit is enough to know the file is too large.
     std::string text;
     char buf[4096];
     ssize_t n;
-    while ((n = calls_->Read(fd, buf, sizeof buf)) != 0) {
+    while (text.size() <= kMaxSettingsFileSize && (n = calls_->Read(fd, buf, sizeof buf)) != 0) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         calls_->Close(fd);
@@ -108,13 +110,13 @@ class JsonFileStore final : public SettingsStore {
       text.append(buf, static_cast<std::size_t>(n));
     }
     calls_->Close(fd);
-    Json parsed = Json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    std::optional<Json> parsed = ParseSettingsText(text);
+    if (!parsed) {
       contents.state = FileState::Damaged;
       return contents;
     }
     contents.state = FileState::Good;
-    contents.values = std::move(parsed);
+    contents.values = std::move(*parsed);
     return contents;
   }
 
@@ -123,8 +125,7 @@ class JsonFileStore final : public SettingsStore {
     if (file_.empty() || contents.state == FileState::Unreadable) return false;
     if (!CreateOwnerOnlyDirectories(file_.parent_path())) return false;
     if (contents.state == FileState::Damaged && !SetDamagedFileAside()) return false;
-    const std::string text = contents.values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    return ReplaceFile(text);
+    return ReplaceFile(SettingsText(contents.values));
   }
 
   bool SetDamagedFileAside() {

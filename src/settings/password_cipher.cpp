@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/secure_wipe.h"
 #include "settings/aes_block.h"
 #include "settings/ansi_code_page.h"
 #include "settings/lmd_digest.h"
@@ -95,8 +96,7 @@ TPasswordCipher::TPasswordCipher(std::string code_page) : FEncoding(std::move(co
 
 TPasswordCipher::~TPasswordCipher() {
   // The key lives only as long as this object.
-  volatile std::uint8_t* p = FKey.data();
-  for (std::size_t i = 0; i < FKey.size(); ++i) p[i] = 0;
+  SecureWipe(FKey.data(), FKey.size());
 }
 
 void TPasswordCipher::SetKeySize(TKeySize size) {
@@ -113,8 +113,10 @@ void TPasswordCipher::GenerateKey(std::string_view Passphrase) {
 std::string TPasswordCipher::EncryptString(std::string_view InString) const {
   if (FCipherMode != cmCBC) throw std::logic_error("only CBC is supported");
   std::vector<std::uint8_t> key(FKey.begin(), FKey.begin() + static_cast<std::ptrdiff_t>(FKeySizeBytes));
-  const std::string stored = EncodeBase64(EncryptBytesCBC(AnsiBytes(InString, FEncoding), key));
-  std::fill(key.begin(), key.end(), 0);
+  std::vector<std::uint8_t> plain = AnsiBytes(InString, FEncoding);
+  const std::string stored = EncodeBase64(EncryptBytesCBC(plain, key));
+  SecureWipe(key.data(), key.size());
+  SecureWipe(plain.data(), plain.size());
   return stored;
 }
 
@@ -128,11 +130,11 @@ std::string TPasswordCipher::DecryptString(std::string_view InString) const {
   try {
     plain = DecryptBytesCBC(decoded, key);
   } catch (...) {
-    std::fill(key.begin(), key.end(), 0);
+    SecureWipe(key.data(), key.size());
     throw;
   }
-  std::fill(key.begin(), key.end(), 0);
+  SecureWipe(key.data(), key.size());
   const std::string result = AnsiText(plain, FEncoding);
-  std::fill(plain.begin(), plain.end(), 0);
+  SecureWipe(plain.data(), plain.size());
   return result;
 }

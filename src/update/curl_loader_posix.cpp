@@ -29,6 +29,14 @@ struct Curl {
   decltype(&curl_easy_strerror) easy_strerror = nullptr;
   decltype(&curl_slist_append) slist_append = nullptr;
   decltype(&curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&curl_multi_init) multi_init = nullptr;
+  decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&curl_multi_perform) multi_perform = nullptr;
+  decltype(&curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&curl_multi_poll) multi_poll = nullptr;
+  decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+  decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
   bool ok = false;
 };
 
@@ -51,7 +59,15 @@ const Curl& Library() {
            Resolve(library, "curl_easy_cleanup", c.easy_cleanup) &&
            Resolve(library, "curl_easy_strerror", c.easy_strerror) &&
            Resolve(library, "curl_slist_append", c.slist_append) &&
-           Resolve(library, "curl_slist_free_all", c.slist_free_all);
+           Resolve(library, "curl_slist_free_all", c.slist_free_all) &&
+           Resolve(library, "curl_multi_init", c.multi_init) &&
+           Resolve(library, "curl_multi_add_handle", c.multi_add_handle) &&
+           Resolve(library, "curl_multi_remove_handle", c.multi_remove_handle) &&
+           Resolve(library, "curl_multi_perform", c.multi_perform) &&
+           Resolve(library, "curl_multi_info_read", c.multi_info_read) &&
+           Resolve(library, "curl_multi_poll", c.multi_poll) &&
+           Resolve(library, "curl_multi_wakeup", c.multi_wakeup) &&
+           Resolve(library, "curl_multi_cleanup", c.multi_cleanup);
     if (c.ok) c.ok = c.global_init(global_flags.load()) == CURLE_OK;
     return c;
   }();
@@ -121,6 +137,36 @@ curl_slist* curl_slist_append(curl_slist* list, const char* text) {
 
 void curl_slist_free_all(curl_slist* list) {
   if (Library().ok) Library().slist_free_all(list);
+}
+
+CURLM* curl_multi_init(void) { return Library().ok ? Library().multi_init() : nullptr; }
+
+CURLMcode curl_multi_add_handle(CURLM* multi, CURL* handle) {
+  return Library().ok ? Library().multi_add_handle(multi, handle) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* handle) {
+  return Library().ok ? Library().multi_remove_handle(multi, handle) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_perform(CURLM* multi, int* running) {
+  return Library().ok ? Library().multi_perform(multi, running) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMsg* curl_multi_info_read(CURLM* multi, int* queued) {
+  return Library().ok ? Library().multi_info_read(multi, queued) : nullptr;
+}
+
+CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd* extra, unsigned int extra_count, int timeout_ms, int* ready) {
+  return Library().ok ? Library().multi_poll(multi, extra, extra_count, timeout_ms, ready) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_wakeup(CURLM* multi) {
+  return Library().ok ? Library().multi_wakeup(multi) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_cleanup(CURLM* multi) {
+  return Library().ok ? Library().multi_cleanup(multi) : CURLM_INTERNAL_ERROR;
 }
 
 }  // extern "C"

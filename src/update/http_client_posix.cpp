@@ -12,9 +12,20 @@ void InitCurlOnce() {
   (void)done;
 }
 
+// Longest wait between two looks at the stop request when nothing wakes the loop.
+constexpr int kPollMs = 1000;
+
+// Refusing the chunk that would pass the limit ends the transfer with an error: no status.
 size_t AppendBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  auto& body = *static_cast<std::string*>(target);
+  const size_t n = size * count;
+  if (n > kMaxHttpBody - body.size()) return 0;
+  body.append(data, n);
+  return n;
+}
+
+int AbortOnStop(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
 }
 
 struct CurlFree {
@@ -22,11 +33,40 @@ struct CurlFree {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+// CURL and CURLM are the same type to the compiler: the multi handle needs a deleter of its own.
+struct CurlMultiFree {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// Runs one easy handle on a multi handle of its own, so a stop request can wake the wait at once
+// (curl_multi_wakeup) instead of at the next progress call.
+CURLcode PerformUnlessStopped(CURL* c, const std::stop_token& stop) {
+  std::unique_ptr<CURLM, CurlMultiFree> m(curl_multi_init());
+  if (!m || curl_multi_add_handle(m.get(), c) != CURLM_OK) return CURLE_FAILED_INIT;
+  const std::stop_callback wake(stop, [multi = m.get()] { curl_multi_wakeup(multi); });
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(m.get(), &running) != CURLM_OK) { result = CURLE_FAILED_INIT; break; }
+    int queued = 0;
+    if (CURLMsg* msg = curl_multi_info_read(m.get(), &queued); msg && msg->msg == CURLMSG_DONE) {
+      result = msg->data.result;
+      break;
+    }
+    if (stop.stop_requested()) break;
+    if (running == 0) { result = CURLE_FAILED_INIT; break; }
+    if (curl_multi_poll(m.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) { result = CURLE_FAILED_INIT; break; }
+  }
+  curl_multi_remove_handle(m.get(), c);
+  return result;
+}
+
 class CurlHttpClient final : public HttpClient {
  public:
   explicit CurlHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {}
 
-  HttpResponse Get(const std::string& url) override {
+  HttpResponse Get(const std::string& url, std::stop_token stop) override {
+    if (stop.stop_requested()) return {};
     std::unique_ptr<CURL, CurlFree> h(curl_easy_init());
     if (!h) return {};
     std::unique_ptr<curl_slist, CurlFree> headers(curl_slist_append(nullptr, "Pragma: no-cache"));
@@ -38,6 +78,8 @@ class CurlHttpClient final : public HttpClient {
     CURL* c = h.get();
     // Signals would break a caller that runs this on a worker thread.
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // A name lookup still running when the request ends is left to finish on its own, not waited for.
+    curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -45,9 +87,13 @@ class CurlHttpClient final : public HttpClient {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, total_ms);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxHttpBody));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-    if (curl_easy_perform(c) != CURLE_OK) return {};
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &AbortOnStop);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stop);
+    if (PerformUnlessStopped(c, stop) != CURLE_OK) return {};
 
     long status = 0;
     if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status <= 0) return {};

@@ -26,13 +26,24 @@ bool VersionValidate(std::string_view s) {
   }
 }
 
+std::string PublishedVersion(std::string_view body) {
+  if (body.size() > kMaxHttpBody) return {};
+  std::string published = text::Trim(body);
+  return VersionValidate(published) ? published : std::string();
+}
+
 TCheckVersionResult NewVersionAvailable(HttpClient& http, std::string_view update_server,
-                                        std::string_view running_version) {
-  const HttpResponse answer = http.Get(std::string(update_server) + std::string(kVersionPath));
-  if (answer.status != 200) return {};
-  std::string published = text::Trim(answer.body);
-  if (!VersionValidate(published) || published == running_version) return {};
-  return {true, std::move(published)};
+                                        std::string_view running_version, std::stop_token stop) {
+  try {
+    const HttpResponse answer = http.Get(std::string(update_server) + std::string(kVersionPath), stop);
+    if (answer.status != 200) return {};
+    std::string published = PublishedVersion(answer.body);
+    if (published.empty() || published == running_version) return {};
+    return {true, std::move(published)};
+  } catch (...) {
+    // Out of memory or any other surprise in the worker: as if the server had not answered.
+    return {};
+  }
 }
 
 std::string DownloadAddress(std::string_view update_server, std::string_view version) {

@@ -2,6 +2,8 @@
 
 // Stand-ins for everything around the window's logic, so it can be driven from creation to close.
 
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -66,9 +68,13 @@ class FakeLauncher : public ClientLauncher {
  public:
   std::vector<ClientLaunchRequest> requests;
   ClientLaunchResult result{true, "", {4242, 17}};
+  bool one_line_passwords = false;  // as FreeRDP, which reads the password as one line
   ClientLaunchResult Launch(const ClientLaunchRequest& request) override {
     requests.push_back(request);
     return result;
+  }
+  bool AcceptsPassword(std::string_view password) const override {
+    return !one_line_passwords || password.find_first_of("\r\n") == std::string_view::npos;
   }
 };
 
@@ -86,12 +92,24 @@ class FakeProtection : public DataProtection {
 class FakeHttp : public HttpClient {
  public:
   HttpResponse response;  // no status by default: the server cannot be reached
+  bool silent = false;    // a server that never answers: Get returns only when cancelled
+  std::function<void()> on_cancel;  // runs on the thread that cancels a silent request
   std::vector<std::string> urls;
   std::mutex mutex;
-  HttpResponse Get(const std::string& url) override {
-    std::lock_guard lock(mutex);
+  HttpResponse Get(const std::string& url, std::stop_token stop) override {
+    std::unique_lock lock(mutex);
     urls.push_back(url);
-    return response;
+    if (!silent) return response;
+    const std::stop_callback cancelled(stop, [this] {
+      if (on_cancel) on_cancel();
+    });
+    std::condition_variable_any never;
+    never.wait(lock, stop, [] { return false; });
+    return {};
+  }
+  bool Asked() {
+    std::lock_guard lock(mutex);
+    return !urls.empty();
   }
 };
 

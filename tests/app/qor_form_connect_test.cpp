@@ -32,6 +32,35 @@ class ConnectTest : public QorFormTest {
   }
 };
 
+// A client that reads the password as one line would get a cut password: Connect refuses it,
+// in the window's language, before it writes or starts anything.
+TEST_F(ConnectTest, APasswordWithALineBreakIsRefusedWhereTheClientTakesOneLine) {
+  launcher_.one_line_passwords = true;
+  for (const char* lang : {"ru", "en"}) {
+    for (const char* password : {"pa\nss", "pa\rss", "pass\r\n"}) {
+      SCOPED_TRACE(std::string(lang) + " " + password);
+      host_.messages.clear();
+      store_.values["language"] = std::string(lang);
+      TQorForm& f = CreateWithCredentials("127.0.0.13");
+      f.ePassword.text = password;
+      f.bConnectClick();
+      ASSERT_EQ(host_.messages.size(), 1u);
+      EXPECT_EQ(host_.messages[0].text, LangStringsFor(lang)[STR_PasswordLineBreak]);
+      EXPECT_EQ(host_.messages[0].icon, MessageIcon::Error);
+      EXPECT_EQ(f.lPassword.font_color, kColorRed);
+      EXPECT_TRUE(launcher_.requests.empty());
+      EXPECT_FALSE(std::filesystem::exists(ConnectionFile()));
+      EXPECT_TRUE(f.bConnect.enabled);
+      EXPECT_EQ(f.TimerIdle.tag, 0);
+    }
+  }
+  EXPECT_NE(LangStringsFor("en")[STR_PasswordLineBreak].find("line break"), std::string::npos);
+  TQorForm& f = CreateWithCredentials("127.0.0.13");
+  f.ePassword.text = "pa ss";
+  f.bConnectClick();
+  EXPECT_EQ(launcher_.requests.size(), 1u) << "blanks and other characters are fine";
+}
+
 TEST_F(ConnectTest, AFixedHostIsWrittenAndHandedToTheClient) {
   TQorForm& f = CreateWithCredentials("127.0.0.13");
   f.bConnectClick();

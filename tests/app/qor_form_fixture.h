@@ -30,7 +30,8 @@ class QorFormTest : public ::testing::Test {
     auto pacing = std::make_shared<DiagPacing>();
     pacing->ping_delay_ms = 1;
     pacing->trace_wait_step = std::chrono::milliseconds(5);
-    FormServices s{host_, ui_, {store_, launcher_, protection_, http_, echo_, config_, "connector.exe"}, rdp_, app_};
+    IcmpEcho& echo = echo_override_ ? *echo_override_ : echo_;
+    FormServices s{host_, ui_, {store_, launcher_, protection_, http_, echo, config_, "connector.exe"}, rdp_, app_};
     s.local_app_data = [this] { return local_; };
     s.clock = [] { return LocalDateTime{2024, 3, 5, 14, 7, 9}; };
     s.version_info = [this](const std::filesystem::path&) {
@@ -62,6 +63,7 @@ class QorFormTest : public ::testing::Test {
   FakeProtection protection_;
   FakeHttp http_;
   FakeEcho echo_;
+  IcmpEcho* echo_override_ = nullptr;  // a real echo instead of the fake one
   DeploymentConfig config_ = BuiltInDeploymentConfig();
   TRdpSettings rdp_;
   TAppSettings app_;

@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <chrono>
 #include <thread>
@@ -19,7 +24,7 @@ class FreeRdpLaunchTest : public ::testing::Test {
 
   std::string WaitForRecord() {
     const auto file = dir_.path() / "record.txt";
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       const std::string s = ReadText(file);
       if (s.find("<end>") != std::string::npos) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -33,7 +38,7 @@ class FreeRdpLaunchTest : public ::testing::Test {
   TempDir dir_;
   ScopedEnv env_;
   DeploymentConfig config_ = BuiltInDeploymentConfig();
-  ClientLaunchRequest request_{"/tmp/QOR/Brannoway.rdp", "127.0.0.1", "127.0.0.1:777", "kelvane", " pa\"ss $(x)\r "};
+  ClientLaunchRequest request_{"/tmp/QOR/Brannoway.rdp", "127.0.0.1", "127.0.0.1:777", "kelvane", " pa\"ss $(x)\t "};
 };
 
 TEST_F(FreeRdpLaunchTest, ThePasswordArrivesOnStandardInputOnly) {
@@ -44,9 +49,55 @@ TEST_F(FreeRdpLaunchTest, ThePasswordArrivesOnStandardInputOnly) {
   EXPECT_NE(record.find("arg:/tmp/QOR/Brannoway.rdp\narg:/v:127.0.0.1:777\narg:/d:kelvane\narg:/from-stdin\n"),
             std::string::npos)
       << record;
-  EXPECT_NE(record.find("stdin: pa\"ss $(x)\r \n<end>"), std::string::npos) << record;
+  EXPECT_NE(record.find("stdin: pa\"ss $(x)\t \n<end>"), std::string::npos) << record;
   EXPECT_EQ(record.find("pa\"ss", record.find("<end>")), std::string::npos) << "password in the environment";
   EXPECT_EQ(record.find("pa\"ss"), record.find("stdin: pa") + 7) << "password anywhere but stdin";
+}
+
+// Only standard input, output and error reach the client, whatever the connector has open.
+TEST_F(FreeRdpLaunchTest, TheClientInheritsOnlyTheThreeStandardDescriptors) {
+  const int leaked = ::open("/dev/null", O_RDONLY);  // no close-on-exec, as libcurl's sockets
+  ASSERT_GE(leaked, 3);
+  const ClientLaunchResult r = MakeSystemClientLauncher(config_)->Launch(request_);
+  ::close(leaked);
+  ASSERT_TRUE(r.started) << r.error;
+  const std::string record = WaitForRecord();
+  EXPECT_NE(record.find("fd:0\nfd:1\nfd:2\n"), std::string::npos) << record;
+  EXPECT_EQ(record.find("fd:" + std::to_string(leaked) + "\n"), std::string::npos) << record;
+  EXPECT_EQ(record.find("fd:3"), std::string::npos) << record;
+}
+
+TEST_F(FreeRdpLaunchTest, AnEndedClientIsCollectedNotLeftAZombie) {
+  const auto launcher = MakeSystemClientLauncher(config_);
+  const ClientLaunchResult r = launcher->Launch(request_);
+  ASSERT_TRUE(r.started) << r.error;
+  WaitForRecord();
+  const auto proc = std::filesystem::path("/proc") / std::to_string(r.process.process_id);
+  for (int i = 0; i < 3000 && std::filesystem::exists(proc); ++i) {
+    launcher->CollectExited();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(std::filesystem::exists(proc)) << "the ended client is still a process (a zombie)";
+}
+
+// A client that does not read yet never holds up the launch: the password follows when it reads.
+TEST_F(FreeRdpLaunchTest, ALongPasswordToAClientThatReadsLateNeverBlocksTheLaunch) {
+  env_.Set("CONNECTOR_RECORD_WAIT_MS", "500");
+  request_.password = std::string(1 << 20, 'p');
+  const ClientLaunchResult r = MakeSystemClientLauncher(config_)->Launch(request_);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_NE(WaitForRecord().find("stdin:" + request_.password + "\n<end>"), std::string::npos);
+}
+
+TEST_F(FreeRdpLaunchTest, APasswordWithALineBreakIsNotSent) {
+  const auto launcher = MakeSystemClientLauncher(config_);
+  for (const char* password : {"a\nb", "a\rb", "ab\n"}) {
+    EXPECT_FALSE(launcher->AcceptsPassword(password)) << password;
+    request_.password = password;
+    EXPECT_FALSE(launcher->Launch(request_).started) << password;
+  }
+  EXPECT_TRUE(launcher->AcceptsPassword(" pa\"ss\t$(x) "));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "record.txt"));
 }
 
 TEST_F(FreeRdpLaunchTest, FailuresCarryTheReason) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <vector>
+
 #include "session/data_protection.h"
 #include "support/temp_dir.h"
 
@@ -46,11 +52,36 @@ TEST(KeyFileProtection, ABlobMadeUnderAnotherKeyOrWithAnotherDescriptionFails) {
   EXPECT_FALSE(theirs->Unprotect(Bytes{1, 2, 3}, nullptr).has_value());
 }
 
-TEST(KeyFileProtection, AKeyFileOfTheWrongSizeIsNotUsed) {
+// A damaged key file is never used as a key; it is replaced by a whole new one.
+TEST(KeyFileProtection, AKeyFileOfTheWrongSizeIsReplaced) {
+  for (const std::string content : {std::string("short"), std::string(33, 'k'), std::string()}) {
+    SCOPED_TRACE(content.size());
+    TempDir dir;
+    const auto key = dir.path() / "protection.key";
+    { std::FILE* f = std::fopen(key.c_str(), "wb"); std::fputs(content.c_str(), f); std::fclose(f); }
+    auto protection = MakeKeyFileProtection(key);
+    const auto blob = protection->Protect(kSecret, "psw");
+    ASSERT_TRUE(blob.has_value());
+    EXPECT_EQ(std::filesystem::file_size(key), 32u);
+    EXPECT_EQ(MakeKeyFileProtection(key)->Unprotect(*blob, nullptr), kSecret);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
+  }
+}
+
+// Copies that make the key at the same moment end up with one key: each blob opens with it.
+TEST(KeyFileProtection, CopiesCreatingTheKeyAtOnceAgreeOnIt) {
   TempDir dir;
-  const auto key = dir.path() / "short.key";
-  { std::FILE* f = std::fopen(key.c_str(), "wb"); std::fputs("short", f); std::fclose(f); }
-  EXPECT_FALSE(MakeKeyFileProtection(key)->Protect(kSecret, "psw").has_value());
+  const auto key = dir.path() / "protection.key";
+  std::vector<std::optional<Bytes>> blobs(8);
+  {
+    std::vector<std::jthread> copies;
+    for (auto& blob : blobs) copies.emplace_back([&] { blob = MakeKeyFileProtection(key)->Protect(kSecret, "psw"); });
+  }
+  for (const auto& blob : blobs) {
+    ASSERT_TRUE(blob.has_value());
+    EXPECT_EQ(MakeKeyFileProtection(key)->Unprotect(*blob, nullptr), kSecret);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "settings/file_store.h"
+#include "settings/settings_file_text.h"
 #include "support/environment.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -73,6 +74,54 @@ TEST_F(FileStoreTest, ADamagedFileReadsEmptyAndIsKeptAsideByTheFirstWrite) {
     EXPECT_EQ(entries[1].string().rfind("settings.json.damaged-", 0), 0u) << entries[1];
     EXPECT_EQ(ReadText(folder / entries[1]), damaged);
   }
+}
+
+// Files no program of ours writes: each is read as holding nothing and set aside whole by the
+// first save, which then writes a compact file of its own.
+TEST_F(FileStoreTest, HostileFilesAreSetAsideWholeAndTheSaveStaysSmall) {
+  const std::string too_deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string deep_in_a_value = "{\"a\": " + std::string(50000, '[') + std::string(50000, ']') + "}";
+  std::string too_large = "{\"language\": \"en\", \"pad\": \"" + std::string(kMaxSettingsFileSize, 'x') + "\"}";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"deep array", too_deep},
+      {"deep value in an object", deep_in_a_value},
+      {"larger than the limit", too_large},
+      {"an array", "[{\"language\": \"en\"}]"},
+      {"a text", "\"en\""},
+      {"damaged", "{\"language\": \"en\", "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WriteText(file, c.text);
+    auto store = MakeFileStore(file);
+    EXPECT_EQ(store->RegGetString("language", "ru"), "ru");
+    store->Begin();
+    ASSERT_TRUE(store->RegSetVal("language", "en"));
+    ASSERT_TRUE(store->RegSetVal("desktopwidth", std::int32_t{1366}));
+    ASSERT_TRUE(store->Commit());
+    EXPECT_EQ(ReadText(file), "{\"language\":\"en\",\"desktopwidth\":1366}\n");
+    const auto entries = Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].string().rfind("settings.json.damaged-", 0), 0u) << entries[1];
+    EXPECT_EQ(fs::file_size(folder / entries[1]), c.text.size()) << "set aside whole";
+  }
+}
+
+TEST_F(FileStoreTest, ALittleNestingFromOtherHandsIsKeptAndWrittenCompactly) {
+  fs::create_directories(folder);
+  const std::string nested = std::string(kMaxSettingsDepth - 1, '[') + std::string(kMaxSettingsDepth - 1, ']');
+  WriteText(file, "{\n  \"language\": \"en\",\n  \"n\": " + nested + "\n}\n");
+  auto store = MakeFileStore(file);
+  EXPECT_EQ(store->RegGetString("language", "ru"), "en");
+  ASSERT_TRUE(store->RegSetVal("language", "ru"));
+  EXPECT_EQ(ReadText(file), "{\"language\":\"ru\",\"n\":" + nested + "}\n");
+  EXPECT_EQ(Entries(), std::vector<fs::path>{kSettingsFileName});
 }
 
 // Fails one chosen system call of the replacement, once.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "common/text.h"
 #include "support/environment.h"
 #include "update/loopback_http_server.h"
@@ -31,6 +34,9 @@ class HttpClientTest : public testing::Test {
       {"/moved", ScriptedAnswer::Reply(302, "Found", "moved", "Location: /files/version\r\n")},
       {"/silent", ScriptedAnswer::Silent()},
       {"/hangup", ScriptedAnswer::HangUp()},
+      {"/endless", ScriptedAnswer::Endless()},
+      {"/long", ScriptedAnswer::Reply(200, "OK", std::string(kMaxHttpBody + 1, '1'))},
+      {"/longest-kept", ScriptedAnswer::Reply(200, "OK", std::string(kMaxHttpBody, '1'))},
   }};
 };
 
@@ -48,12 +54,18 @@ TEST_F(HttpClientTest, ReportsTheServersStatusAndBodyOrNoStatus) {
       {"/moved", 302, "moved"},
       {"/silent", std::nullopt, ""},
       {"/hangup", std::nullopt, ""},
+      {"/long", std::nullopt, ""},
+      {"/longest-kept", 200, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const HttpResponse got = http_->Get(server_.BaseUrl() + c.path);
     EXPECT_EQ(got.status, c.status);
-    EXPECT_EQ(got.body, c.body);
+    if (std::string(c.path) == "/longest-kept") {
+      EXPECT_EQ(got.body.size(), kMaxHttpBody);
+    } else {
+      EXPECT_EQ(got.body, c.body);
+    }
   }
 }
 
@@ -80,6 +92,29 @@ TEST_F(HttpClientTest, ARefusedConnectionGivesNoStatus) {
   const HttpResponse got = http_->Get("http://127.0.0.1:" + std::to_string(port) + "/files/version");
   EXPECT_EQ(got.status, std::nullopt);
   EXPECT_EQ(got.body, "");
+}
+
+// A server that sends without end gets no status, and the client keeps no more than its limit.
+TEST_F(HttpClientTest, AnEndlessBodyIsNoAnswerAndIsNotKept) {
+  const HttpResponse got = http_->Get(server_.BaseUrl() + "/endless");
+  EXPECT_EQ(got.status, std::nullopt);
+  EXPECT_TRUE(got.body.empty());
+  ASSERT_EQ(server_.Requests().size(), 1u);
+  EXPECT_EQ(server_.Requests()[0].rfind("GET /endless ", 0), 0u);
+}
+
+// A stop request ends an exchange with a silent server at once, long before its own time-outs.
+TEST_F(HttpClientTest, AStopRequestCancelsTheWaitForASilentServer) {
+  const auto patient = MakeHttpClient({std::chrono::minutes(10), std::chrono::minutes(10)});
+  std::stop_source stop;
+  auto waiting = std::async(std::launch::async, [&] { return patient->Get(server_.BaseUrl() + "/silent", stop.get_token()); });
+  while (server_.Requests().empty()) std::this_thread::sleep_for(5ms);
+  stop.request_stop();
+  ASSERT_EQ(waiting.wait_for(std::chrono::minutes(2)), std::future_status::ready) << "the request was not cancelled";
+  EXPECT_EQ(waiting.get().status, std::nullopt);
+  EXPECT_EQ(patient->Get(server_.BaseUrl() + "/files/version", stop.get_token()).status, std::nullopt)
+      << "a request made after the stop is not sent";
+  EXPECT_EQ(server_.Requests().size(), 1u);
 }
 
 TEST_F(HttpClientTest, TheUpdateCheckReadsTheRealServer) {

@@ -73,7 +73,15 @@ void LoopbackHttpServer::Handle(loopback::Socket s) {
     return;
   }
   if (answer.kind == ScriptedAnswer::Kind::Reply) loopback::SendAll(s, answer.raw);
+  if (answer.kind == ScriptedAnswer::Kind::Endless) SendEndlessBody(s);
   loopback::Close(s);
+}
+
+void LoopbackHttpServer::SendEndlessBody(loopback::Socket s) {
+  if (!loopback::SendAll(s, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n")) return;
+  const std::string chunk(16 * 1024, '1');
+  while (!stop_ && loopback::SendAll(s, chunk)) {
+  }
 }
 
 // Everything up to the blank line that ends the head; a GET carries no body.

@@ -11,7 +11,7 @@
 
 // How the server meets a request for one path.
 struct ScriptedAnswer {
-  enum class Kind { Reply, Silent, HangUp };
+  enum class Kind { Reply, Silent, HangUp, Endless };
   Kind kind = Kind::Reply;
   std::string raw;  // the whole answer, status line to body, for Reply
 
@@ -19,6 +19,8 @@ struct ScriptedAnswer {
                               const std::string& extra_headers = "");
   static ScriptedAnswer Silent() { return {Kind::Silent, {}}; }  // accepts, never answers
   static ScriptedAnswer HangUp() { return {Kind::HangUp, {}}; }  // closes without a word
+  // Status 200 and a body that never ends, sent until the client goes away.
+  static ScriptedAnswer Endless() { return {Kind::Endless, {}}; }
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 at a port of the system's choosing, answering each request
@@ -41,6 +43,7 @@ class LoopbackHttpServer {
  private:
   void Serve();
   void Handle(loopback::Socket s);
+  void SendEndlessBody(loopback::Socket s);
   std::string ReadHead(loopback::Socket s);
 
   const std::map<std::string, ScriptedAnswer> answers_;

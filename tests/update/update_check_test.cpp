@@ -13,7 +13,7 @@ using namespace std::string_view_literals;
 class FakeHttpClient final : public HttpClient {
  public:
   explicit FakeHttpClient(HttpResponse response) : response_(std::move(response)) {}
-  HttpResponse Get(const std::string& url) override {
+  HttpResponse Get(const std::string& url, std::stop_token) override {
     urls.push_back(url);
     return response_;
   }

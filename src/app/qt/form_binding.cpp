@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QAnyStringView>
 #include <QLineEdit>
+#include <QUtf8StringView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -103,8 +105,12 @@ void SetText(QLabel* w, const std::string& text) {
 void SetText(QAbstractButton* w, const std::string& text) {
   if (w->text() != Q(text)) w->setText(Q(text));
 }
+// Compared in place, without a converted copy: the password box is synced on every redraw, and a
+// copy of its text on each would leave the password all over the heap.
 void SetText(QLineEdit* w, const std::string& text) {
-  if (w->text() != Q(text)) w->setText(Q(text));
+  if (!QAnyStringView::equal(w->text(), QUtf8StringView(text.data(), static_cast<qsizetype>(text.size())))) {
+    w->setText(Q(text));
+  }
 }
 
 void SetFontColor(QLabel* w, std::uint32_t rgb) {

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -8,6 +10,7 @@
 #include "app/qt/connector_window.h"
 #include "app/qt/first_paint_probe.h"
 #include "app/qt/qt_connector.h"
+#include "app/qt/session_signals.h"
 #include "app/qt/single_instance.h"
 #include "app/window_layout.h"
 #include "common/folders.h"
@@ -17,8 +20,21 @@
 #include "settings/settings_store.h"
 #include "update/http_client.h"
 
+namespace {
+
+// The process holds the password in the clear while it runs: a crash must not write it to disk.
+void DisableCoreDumps() {
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  DisableCoreDumps();
   QApplication app(argc, argv);
+  // Installed first, so a log-off during start-up is served once the window runs.
+  SessionSignals session_signals;
   QApplication::setApplicationName(QStringLiteral("brannoway-connector"));
   QGuiApplication::setDesktopFileName(QStringLiteral("brannoway-connector"));
 
@@ -41,6 +57,11 @@ int main(int argc, char* argv[]) {
   QtConnector connector(
       FormBackends{*store, *launcher, SystemDataProtection(), *http, *echo, loaded.config, executable});
   QObject::connect(&instance, &SingleInstance::activationRequested, [&connector] { connector.Window().BringToFront(); });
+  // A copy started while this one shuts down takes over as soon as the window has closed.
+  QObject::connect(&app, &QGuiApplication::lastWindowClosed, &instance, &SingleInstance::Release);
+  // The end of the session closes the window as the user would: its close saves the settings.
+  QObject::connect(&session_signals, &SessionSignals::closeRequested, [] { QApplication::closeAllWindows(); });
+  QObject::connect(&session_signals, &SessionSignals::childExited, [&launcher] { launcher->CollectExited(); });
   WatchFirstPaintForBenchmark(connector.Window());
   connector.Show();
   return QApplication::exec();

@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include "app/instance_session.h"
 #include "app/qt/instance_key.h"
 #include "app/qt/peer_credentials.h"
 
@@ -25,23 +26,33 @@ bool SameUser(const QLocalSocket& socket) {
 }  // namespace
 
 SingleInstance::SingleInstance(const std::filesystem::path& executable, std::optional<std::filesystem::path> folder,
-                               QObject* parent)
+                               QObject* parent, std::optional<std::string> session)
     : QObject(parent) {
   if (!folder) folder = instance::PrivateRuntimeFolder();
   if (!folder || !instance::IsPrivateFolder(*folder)) return;
-  const std::string key = instance::KeyForExecutable(executable);
+  if (!session) session = instance::SessionOfEnvironment();
+  const std::string key = instance::KeyForExecutable(executable) + "-" + instance::SessionTag(*session);
   lock_path_ = *folder / (key + ".lock");
   socket_path_ = *folder / (key + ".sock");
 }
 
-SingleInstance::~SingleInstance() {
-  if (server_) server_->close();
+SingleInstance::~SingleInstance() { Release(); }
+
+// The socket goes before the lock: a later copy that finds the lock free never meets a stale server.
+void SingleInstance::Release() {
+  if (server_) {
+    server_->close();
+    delete server_;
+    server_ = nullptr;
+  }
   if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 bool SingleInstance::Claim() {
   // Without a private folder there is nowhere safe to meet: run as the only copy.
   if (lock_path_.empty()) return true;
+  if (lock_fd_ >= 0) return true;
   lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd_ < 0) return true;
   if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {

@@ -1,12 +1,14 @@
 #pragma once
 
-// One running copy per user and executable. The first copy holds a lock in the user's private
-// runtime folder and listens on a local socket beside it; a later copy finds the lock taken, asks
-// the first copy to show its window, and ends.
+// One running copy per user, desktop session and executable. The first copy holds a lock in the
+// user's private runtime folder and listens on a local socket beside it; a later copy finds the
+// lock taken, asks the first copy to show its window, and ends. The first copy lets go when its
+// window closes, so a copy started during its shut-down can take over.
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QObject>
 
@@ -19,9 +21,10 @@ class SingleInstance : public QObject, public InstanceRendezvous {
   Q_OBJECT
 
  public:
-  // `folder` empty: the user's private runtime folder.
+  // `folder` empty: the user's private runtime folder. `session`: the desktop session's text
+  // (instance_session.h); by default the one this process runs in.
   explicit SingleInstance(const std::filesystem::path& executable, std::optional<std::filesystem::path> folder = {},
-                          QObject* parent = nullptr);
+                          QObject* parent = nullptr, std::optional<std::string> session = {});
   ~SingleInstance() override;
 
   // True when this is the first copy (or no private folder exists to meet in); it then listens for
@@ -32,6 +35,9 @@ class SingleInstance : public QObject, public InstanceRendezvous {
   bool ActivateRunningCopy(int timeout_ms = kActivateTimeoutMs) override;
 
   std::filesystem::path SocketPath() const { return socket_path_; }
+
+  // Stops answering and frees the lock; called when the window has closed.
+  void Release();
 
  signals:
   void activationRequested();

@@ -27,7 +27,7 @@ class RecordingLauncher final : public ClientLauncher {
 
 class NoHttp final : public HttpClient {
  public:
-  HttpResponse Get(const std::string&) override { return {}; }
+  HttpResponse Get(const std::string&, std::stop_token) override { return {}; }
 };
 
 class NoEcho final : public IcmpEcho {

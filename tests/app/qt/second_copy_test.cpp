@@ -29,6 +29,13 @@ class SecondCopyTest : public ::testing::Test {
   }
 
   fs::path App() const { return dir_.path() / "app" / "brannoway-connector"; }
+
+  bool HasSocket() const {
+    for (const auto& entry : fs::directory_iterator(Runtime())) {
+      if (entry.path().extension() == ".sock") return true;
+    }
+    return false;
+  }
   fs::path Runtime() const { return dir_.path() / "run"; }
 
   QProcessEnvironment Environment(const std::string& home) const {
@@ -84,6 +91,41 @@ TEST_F(SecondCopyTest, TheSecondRealCopyEndsWithZeroAndTouchesNoSetting) {
   EXPECT_EQ(first.state(), QProcess::Running);
   first.kill();
   first.waitForFinished();
+}
+
+// The end of the session (SIGTERM) closes the window as the user would: the settings are saved. A
+// copy started in that moment does not end silently: it takes over once the first has let go.
+TEST_F(SecondCopyTest, SessionEndSavesAndACopyStartedMeanwhileRuns) {
+  QProcess first;
+  first.setProcessEnvironment(Environment("home"));
+  first.start(QString::fromStdString(App().string()), {});
+  ASSERT_TRUE(first.waitForStarted());
+  QElapsedTimer clock;
+  clock.start();
+  while (!HasSocket() && clock.elapsed() < 60000) QTest::qWait(20);
+  ASSERT_TRUE(HasSocket()) << first.readAllStandardError().toStdString();
+  const fs::path settings = dir_.path() / "home" / "config" / "Brannoway Remote Connector" / "settings.json";
+  ASSERT_FALSE(fs::exists(settings)) << "nothing is written before the close";
+
+  first.terminate();
+  QProcess second;
+  second.setProcessEnvironment(Environment("home"));
+  second.start(QString::fromStdString(App().string()), {});
+  ASSERT_TRUE(second.waitForStarted());
+  ASSERT_TRUE(first.waitForFinished(60000));
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
+  EXPECT_TRUE(fs::exists(settings)) << "SIGTERM ended the first copy without saving";
+
+  clock.restart();
+  while (!HasSocket() && second.state() == QProcess::Running && clock.elapsed() < 60000) QTest::qWait(20);
+  EXPECT_TRUE(HasSocket()) << "the second copy did not take over";
+  ASSERT_EQ(second.state(), QProcess::Running) << "the second copy ended silently";
+  fs::remove(settings);
+  second.terminate();
+  ASSERT_TRUE(second.waitForFinished(60000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(fs::exists(settings)) << "the second copy ran and saved at its close";
 }
 
 TEST_F(SecondCopyTest, TheFirstCopysWindowIsRestoredAndRaised) {

@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "app/instance_rule.h"
+#include "app/instance_session.h"
 #include "app/qt/instance_key.h"
 #include "app/qt/single_instance.h"
 #include "app/qt/serve_events.h"
@@ -51,6 +53,47 @@ TEST(InstanceKey, OnlyAFolderOfThisUserClosedToOthersIsUsed) {
   ASSERT_TRUE(fallback);
   EXPECT_EQ(*fallback, "/tmp/brannoway-connector-" + std::to_string(::getuid()));
   EXPECT_TRUE(instance::IsPrivateFolder(*fallback));
+}
+
+TEST(InstanceKey, TheSessionIsTheLogInElseTheDisplay) {
+  ScopedEnv env;
+  env.Set("XDG_SESSION_ID", "7");
+  env.Set("DISPLAY", ":0");
+  EXPECT_EQ(instance::SessionOfEnvironment(), "session:7");
+  env.Unset("XDG_SESSION_ID");
+  env.Unset("WAYLAND_DISPLAY");
+  EXPECT_EQ(instance::SessionOfEnvironment(), "display::0");
+  env.Set("WAYLAND_DISPLAY", "wayland-1");
+  EXPECT_EQ(instance::SessionOfEnvironment(), "display:wayland-1");
+  EXPECT_EQ(instance::SessionTag("session:7"), instance::SessionTag("session:7"));
+  EXPECT_NE(instance::SessionTag("session:7"), instance::SessionTag("session:8"));
+  EXPECT_EQ(instance::SessionTag("display::0").find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+// Another desktop session of the same user gets its own window; the same session does not.
+TEST(SingleInstance, EachSessionOfTheUserHasItsOwnCopy) {
+  TempDir dir;
+  const auto folder = PrivateFolder(dir);
+  SingleInstance first("/opt/app/brannoway-connector", folder, nullptr, "session:1");
+  SingleInstance other_session("/opt/app/brannoway-connector", folder, nullptr, "session:2");
+  SingleInstance same_session("/opt/app/brannoway-connector", folder, nullptr, "session:1");
+  EXPECT_TRUE(first.Claim());
+  EXPECT_TRUE(other_session.Claim());
+  EXPECT_FALSE(same_session.Claim());
+}
+
+// Once the first copy's window has closed, a later copy takes over while the first still ends.
+TEST(SingleInstance, ReleasedAtCloseALaterCopyClaimsIt) {
+  TempDir dir;
+  const auto folder = PrivateFolder(dir);
+  SingleInstance first("/opt/app/brannoway-connector", folder);
+  ASSERT_TRUE(first.Claim());
+  SingleInstance later("/opt/app/brannoway-connector", folder);
+  EXPECT_FALSE(later.Claim());
+  first.Release();
+  EXPECT_FALSE(std::filesystem::exists(first.SocketPath()));
+  EXPECT_EQ(EndIfAnotherCopyRuns(later), std::nullopt);
+  EXPECT_TRUE(std::filesystem::exists(later.SocketPath())) << "the later copy answers from now on";
 }
 
 TEST(SingleInstance, ASecondCopyAsksTheFirstToShowItsWindow) {

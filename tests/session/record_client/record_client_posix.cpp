@@ -1,21 +1,50 @@
-// Stand-in RDP client: writes its arguments, standard input and environment to the file named by
-// CONNECTOR_RECORD_FILE, one section each, so a test can see exactly what a real client would get.
+// Stand-in RDP client: writes its arguments, standard input, open descriptors and environment to
+// the file named by CONNECTOR_RECORD_FILE, one section each, so a test can see exactly what a real
+// client would get. CONNECTOR_RECORD_WAIT_MS makes it wait that long before it reads its input.
+#include <dirent.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 extern char** environ;
 
+namespace {
+
+// Every descriptor it was started with, before it opens any of its own.
+std::vector<std::string> OpenDescriptors() {
+  std::vector<std::string> out;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return out;
+  const std::string own = std::to_string(dirfd(dir));
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != ".." && name != own) out.push_back(name);
+  }
+  closedir(dir);
+  return out;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::vector<std::string> fds = OpenDescriptors();
   const char* out_path = std::getenv("CONNECTOR_RECORD_FILE");
   if (!out_path) return 2;
+  if (const char* wait = std::getenv("CONNECTOR_RECORD_WAIT_MS")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(wait)));
+  }
   std::ofstream out(out_path, std::ios::binary);
   for (int i = 0; i < argc; ++i) out << "arg:" << argv[i] << '\n';
   const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
   out << "stdin:" << input << "<end>\n";
+  for (const std::string& fd : fds) out << "fd:" << fd << '\n';
   for (char** e = environ; *e; ++e) out << "env:" << *e << '\n';
   return 0;
 }

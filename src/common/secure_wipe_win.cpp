@@ -1,0 +1,7 @@
+#include <windows.h>
+
+#include "common/secure_wipe.h"
+
+void SecureWipe(void* data, std::size_t size) {
+  if (data != nullptr && size > 0) SecureZeroMemory(data, size);
+}
