@@ -15,6 +15,13 @@ set(CONNECTOR_RDP_CLIENT ""
     CACHE STRING "RDP client command; empty means the platform's own choice")
 set(CONNECTOR_ANSI_CODE_PAGE "windows-1251"
     CACHE STRING "ANSI code page of the stored-password cipher where the system has none")
+option(CONNECTOR_RDP_PROBE_FALLBACK
+       "Where ICMP is blocked, measure the entry points by their RDP service's answer instead" OFF)
+if(CONNECTOR_RDP_PROBE_FALLBACK)
+  set(CONNECTOR_RDP_PROBE_FALLBACK_VALUE true)
+else()
+  set(CONNECTOR_RDP_PROBE_FALLBACK_VALUE false)
+endif()
 
 list(LENGTH CONNECTOR_ENTRY_POINTS _entry_count)
 if(NOT _entry_count EQUAL 6)

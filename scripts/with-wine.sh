@@ -31,5 +31,8 @@ export DISPLAY=":$display"
 mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot --init </dev/null >/dev/null 2>&1
+# No window manager runs on this display: Wine places its windows itself instead of waiting up to
+# 2 s on every hide for a manager that never answers.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 "$@"

@@ -27,6 +27,14 @@ std::function<std::string(const Json&, DeploymentConfig&)> TextInto(std::string 
   };
 }
 
+std::function<std::string(const Json&, DeploymentConfig&)> FlagInto(bool DeploymentConfig::*member) {
+  return [member](const Json& v, DeploymentConfig& c) -> std::string {
+    if (!v.is_boolean()) return "must be true or false";
+    c.*member = v.get<bool>();
+    return {};
+  };
+}
+
 std::string EntryPoints(const Json& v, DeploymentConfig& c) {
   if (!v.is_array() || v.size() != c.entry_points.size()) return "must be an array of six texts";
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -53,6 +61,7 @@ const std::vector<KeyRule>& Rules() {
       {"app_guid", TextInto(&DeploymentConfig::app_guid)},
       {"rdp_client", TextInto(&DeploymentConfig::rdp_client)},
       {"ansi_code_page", TextInto(&DeploymentConfig::ansi_code_page)},
+      {"rdp_probe_fallback", FlagInto(&DeploymentConfig::rdp_probe_fallback)},
   };
   return rules;
 }
@@ -70,6 +79,7 @@ DeploymentConfig BuiltInDeploymentConfig() {
   c.app_guid = deployment_defaults::kAppGuid;
   c.rdp_client = deployment_defaults::kRdpClient;
   c.ansi_code_page = deployment_defaults::kAnsiCodePage;
+  c.rdp_probe_fallback = deployment_defaults::kRdpProbeFallback;
   return c;
 }
 

@@ -15,6 +15,8 @@ struct DeploymentConfig {
   std::string app_guid;
   std::string rdp_client;     // empty: the platform's own client
   std::string ansi_code_page;
+  // Where ICMP is blocked, measure the entry points by their RDP service's answer instead.
+  bool rdp_probe_fallback = false;
 
   bool operator==(const DeploymentConfig&) const = default;
 };

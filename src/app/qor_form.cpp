@@ -13,7 +13,8 @@
 TQorForm::TQorForm(FormServices services)
     : s_(std::move(services)), rdp_(s_.rdp), app_(s_.app) {
   CreateControls();
-  selection_ = std::make_unique<ServerSelection>(s_.ui, s_.backends.echo);
+  if (s_.backends.config.rdp_probe_fallback && s_.rdp_probe) rdp_probe_ = s_.rdp_probe();
+  selection_ = std::make_unique<ServerSelection>(s_.ui, s_.backends.echo, Fallback());
 }
 
 TQorForm::~TQorForm() {
@@ -97,7 +98,7 @@ void TQorForm::CreateDiagnostics() {
   diag_ = std::make_unique<DiagController>(s_.ui, s_.backends.echo, static_cast<DiagLog&>(*this),
                                            static_cast<DiagButton&>(*this), std::move(select),
                                            s_.backends.config.reference_host, std::move(trace), s_.clock,
-                                           s_.diag_pacing ? *s_.diag_pacing : DiagPacing{});
+                                           s_.diag_pacing ? *s_.diag_pacing : DiagPacing{}, Fallback());
 }
 
 void TQorForm::FormClose() {

@@ -19,6 +19,7 @@
 #include "net/diag_view.h"
 #include "net/local_time.h"
 #include "net/ping_values.h"
+#include "net/rdp_probe.h"
 #include "session/client_launch.h"
 #include "session/rdp_settings.h"
 #include "settings/settings_io.h"
@@ -58,6 +59,8 @@ struct FormServices {
   LocalClock clock = LocalNow;
   std::function<TFileVersionInfo(const std::filesystem::path&)> version_info = FileVersionInfo;
   std::shared_ptr<const DiagPacing> diag_pacing;   // tests shorten the workers' pauses
+  // The RDP service probe, made only when the deployment turns the fallback on.
+  std::function<std::unique_ptr<RdpProbe>()> rdp_probe = [] { return MakeSystemRdpProbe(); };
 };
 
 class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
@@ -168,6 +171,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
 
   void SelectHost(std::function<void(std::optional<std::string>)> done);
   void CreateDiagnostics();
+  RdpFallback Fallback() const { return {rdp_probe_.get(), kRdpServicePort}; }
   bool ConnectValidate();
   void ConnectWithHost(std::optional<std::string> host);
   void ConnectFinish();
@@ -186,6 +190,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   bool update_pending_ = false;
   bool update_asked_ = false;
   std::function<void()> after_diag_start_;
+  std::unique_ptr<RdpProbe> rdp_probe_;  // outlives the selection and the diagnostics that use it
   std::unique_ptr<ServerSelection> selection_;
   std::unique_ptr<DiagController> diag_;
   std::jthread update_worker_;

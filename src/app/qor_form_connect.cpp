@@ -105,9 +105,8 @@ void TQorForm::ConnectWithHost(std::optional<std::string> host) {
     TimerIdle.tag = 1;
     mstsc_pi_ = started.process;
   } else {
-    // The box has no caption of its own: it carries the window's.
-    s_.host.ShowMessage(Str(STR_ClientStartFailed) + "\n\r" + LaunchFailureReason(started), Caption,
-                        MessageIcon::Error);
+    // No caption of its own: each front end shows what its system shows for a box without one.
+    s_.host.ShowMessage(Str(STR_ClientStartFailed) + "\n\r" + LaunchFailureReason(started), "", MessageIcon::Error);
   }
   ConnectFinish();
 }

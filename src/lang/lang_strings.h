@@ -57,6 +57,9 @@ enum LangText : int {
   STR_LineBreakInValue,   // %s: the connection file's property
   STR_CannotWriteFile,    // %s: the file's path
 
+  // Diagnostics: the entry point's RDP service when all its pings were lost.
+  STR_RdpAnswered,
+  STR_RdpSilent,
   kLangTextCount
 };
 

@@ -146,6 +146,13 @@ constexpr LangRow kRows[] = {
     {STR_CannotWriteFile, "STR_CannotWriteFile",
      "Не удалось записать в файл \"%s\".",
      "Cannot write to file \"%s\"."},
+    // The entry point's RDP service, asked when every ping to it was lost: host, then average ms.
+    {STR_RdpAnswered, "STR_RdpAnswered",
+     "%s: служба RDP отвечает за %d мс",
+     "%s: RDP service answers in %d ms"},
+    {STR_RdpSilent, "STR_RdpSilent",
+     "%s: служба RDP не отвечает",
+     "%s: RDP service does not answer"},
 };
 
 // Rows follow the order of LangText; every text has one row for all platforms, or one row for

@@ -5,7 +5,8 @@
 #include "lang/lang_strings.h"
 
 DiagController::DiagController(UiThread& ui, IcmpEcho& echo, DiagLog& log, DiagButton& button, SelectHost select,
-                               std::string reference_host, RouteTracer tracer, LocalClock clock, DiagPacing pacing)
+                               std::string reference_host, RouteTracer tracer, LocalClock clock, DiagPacing pacing,
+                               RdpFallback rdp)
     : ui_(ui),
       echo_(echo),
       log_(log),
@@ -14,7 +15,8 @@ DiagController::DiagController(UiThread& ui, IcmpEcho& echo, DiagLog& log, DiagB
       reference_host_(std::move(reference_host)),
       tracer_(std::move(tracer)),
       clock_(std::move(clock)),
-      pacing_(pacing) {}
+      pacing_(pacing),
+      rdp_(rdp) {}
 
 DiagController::~DiagController() {
   abandon_.request_stop();
@@ -73,7 +75,8 @@ void DiagController::OnHost(std::optional<std::string> host) {
     return;
   }
   const auto ended = Guarded([this] { OnWorkerEnded(); });
-  DiagTh = std::make_unique<TDiagThread>(echo_, ui_, log_, clock_, *host, reference_host_, pacing_.ping_delay_ms);
+  DiagTh = std::make_unique<TDiagThread>(echo_, ui_, log_, clock_, *host, reference_host_, pacing_.ping_delay_ms,
+                                        rdp_);
   DiagTh->Start(abandon_.get_token(), ended);
   TraceTh = std::make_unique<TTraceThread>(ui_, log_, clock_, *host, TraceList, tracer_, pacing_.trace_wait_step,
                                            pacing_.trace_wait_steps);

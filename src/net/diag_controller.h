@@ -32,7 +32,8 @@ class DiagController {
   using SelectHost = std::function<void(ServerSelection::Completion)>;
 
   DiagController(UiThread& ui, IcmpEcho& echo, DiagLog& log, DiagButton& button, SelectHost select,
-                 std::string reference_host, RouteTracer tracer, LocalClock clock = LocalNow, DiagPacing pacing = {});
+                 std::string reference_host, RouteTracer tracer, LocalClock clock = LocalNow, DiagPacing pacing = {},
+                 RdpFallback rdp = {});
   // Stops both workers at once, their pending hand-offs dropped, and joins them (window close).
   ~DiagController();
 
@@ -57,6 +58,7 @@ class DiagController {
   RouteTracer tracer_;
   LocalClock clock_;
   DiagPacing pacing_;
+  RdpFallback rdp_;
 
   std::unique_ptr<TDiagThread> DiagTh;
   std::unique_ptr<TTraceThread> TraceTh;

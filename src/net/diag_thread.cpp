@@ -9,7 +9,7 @@
 #include "net/thread_priority.h"
 
 TDiagThread::TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, LocalClock clock, std::string Host,
-                         std::string reference_host, std::int32_t ping_delay_ms)
+                         std::string reference_host, std::int32_t ping_delay_ms, RdpFallback rdp)
     : echo_(echo),
       ui_(ui),
       log_(log),
@@ -17,6 +17,7 @@ TDiagThread::TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, LocalClock 
       FHost(std::move(Host)),
       reference_host_(std::move(reference_host)),
       ping_delay_ms_(ping_delay_ms),
+      rdp_(rdp),
       ServersList(MakeServerList({FHost, reference_host_})) {}
 
 TDiagThread::~TDiagThread() = default;
@@ -51,6 +52,12 @@ void TDiagThread::Execute(const std::stop_token& stop, const std::stop_token& ab
       probes.push_back(std::move(probe));
     }
     for (auto& probe : probes) probe->WaitFor();
+    // Every ping lost may only mean ICMP is dropped on the way: ask the service itself.
+    const TPingValues host = probes.front()->Result();
+    rdp_service_.reset();
+    if (rdp_.probe != nullptr && host.PingCount > 0 && host.PingErrorCount == host.PingCount) {
+      rdp_service_ = ProbeRdpService(*rdp_.probe, FHost, rdp_.port, abandon);
+    }
     ui_.RunAndWait([this] { PrintInfo(); }, abandon);
   }
 }
@@ -70,5 +77,15 @@ void TDiagThread::PrintInfo() {
     log_.AppendLine(FormatPingInfo(pattern, ServersList[i].text, static_cast<std::int32_t>(v.PingTime),
                                    static_cast<std::int32_t>(v.PingMaxTime),
                                    static_cast<std::int32_t>(v.PingErrorCount), static_cast<std::int32_t>(v.PingCount)));
+    if (i == 0) PrintRdpService();
   }
+}
+
+// Right after the host's own line, which is always written when all its pings were lost.
+void TDiagThread::PrintRdpService() {
+  if (!rdp_service_) return;
+  const bool answered = rdp_service_->PingTime != kNoAnswer;
+  // The texts take the host and, when it answered, the average in ms, as the ping line does.
+  log_.AppendLine(FormatPingInfo(Str(answered ? STR_RdpAnswered : STR_RdpSilent), FHost,
+                                 static_cast<std::int32_t>(rdp_service_->PingTime), 0, 0, 0));
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "net/diag_view.h"
 #include "net/icmp_echo.h"
 #include "net/local_time.h"
+#include "net/rdp_probe.h"
 #include "net/server_list.h"
 
 inline constexpr std::uint32_t kDiagPingCount = 5;
@@ -18,12 +20,14 @@ inline constexpr std::int32_t kDiagPingDelayMs = 1000;
 inline constexpr std::uint32_t kDiagSlowAverageMs = 400;
 
 // The diagnostics monitor: pings the watched host and the reference address in back-to-back
-// cycles and logs a cycle when the host's average is above 400 ms. A stop request ends the loop
-// after the cycle in progress; `abandon` (an owner going away) also cuts the cycle short.
+// cycles and logs a cycle when the host's average is above 400 ms. With an RDP fallback, a cycle
+// in which every ping to the host was lost also asks the host's RDP service and logs whether it
+// answers. A stop request ends the loop after the cycle in progress; `abandon` (an owner going
+// away) also cuts the cycle short.
 class TDiagThread {
  public:
   TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, LocalClock clock, std::string Host,
-              std::string reference_host, std::int32_t ping_delay_ms = kDiagPingDelayMs);
+              std::string reference_host, std::int32_t ping_delay_ms = kDiagPingDelayMs, RdpFallback rdp = {});
   ~TDiagThread();
 
   // `on_end` is posted to the UI thread when the thread body has ended.
@@ -35,9 +39,12 @@ class TDiagThread {
   // Writes the cycle's lines (UI thread). Public so the log lines can be checked directly.
   void PrintInfo();
   ServerList& Servers() { return ServersList; }
+  // The watched host's RDP service as the cycle found it; empty when it was not asked.
+  std::optional<TPingValues>& RdpService() { return rdp_service_; }
 
  private:
   void Execute(const std::stop_token& stop, const std::stop_token& abandon);
+  void PrintRdpService();
 
   IcmpEcho& echo_;
   UiThread& ui_;
@@ -47,7 +54,9 @@ class TDiagThread {
   std::string reference_host_;
   std::uint32_t FPingCount = kDiagPingCount;
   std::int32_t ping_delay_ms_;
+  RdpFallback rdp_;
   ServerList ServersList;
+  std::optional<TPingValues> rdp_service_;  // written by the monitor before its hand-off
   std::atomic<bool> finished_{false};
   std::jthread thread_;
 };

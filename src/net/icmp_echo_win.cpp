@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/icmp_echo.h"
+#include "net/pending_echo_win.h"
 
 namespace {
 
@@ -72,27 +73,27 @@ EchoReply Finish(EchoStatus status, ULONG rtt, std::string from) {
   return r;
 }
 
-// What every echo request sends, and room for the answer after a reply header of `header_size`.
-struct EchoRequest {
-  EchoRequest(int ttl, std::size_t header_size) : reply(header_size + kEchoDataSize + 8 + 64) {
-    std::memset(data, 'a', sizeof data);
-    opts.Ttl = static_cast<UCHAR>(ttl);
-  }
-  char data[kEchoDataSize];
-  IP_OPTION_INFORMATION opts{};
-  std::vector<unsigned char> reply;
-};
+// Sends one request and waits for its answer or the stop; the answer's bytes, or null.
+template <typename Send>
+std::unique_ptr<PendingEcho> SendAndAwait(HANDLE icmp, int ttl, std::size_t header_size, std::stop_token stop,
+                                          Send send) {
+  auto p = std::make_unique<PendingEcho>(icmp, ttl, header_size);
+  if (!p->Ready()) return nullptr;
+  if (send(*p) != 0) return p;  // answered at once
+  if (GetLastError() != ERROR_IO_PENDING || !AwaitEcho(p, stop)) return nullptr;
+  return p;
+}
 
-EchoReply EchoV4(const sockaddr_in& to, int ttl, DWORD timeout_ms) {
-  HANDLE h = IcmpCreateFile();
-  if (h == INVALID_HANDLE_VALUE) return {};
-  EchoRequest q(ttl, sizeof(ICMP_ECHO_REPLY));
-  std::vector<unsigned char>& reply = q.reply;
-  const DWORD n = IcmpSendEcho2(h, nullptr, nullptr, nullptr, to.sin_addr.s_addr, q.data, sizeof q.data, &q.opts,
-                                reply.data(), static_cast<DWORD>(reply.size()), timeout_ms);
-  IcmpCloseHandle(h);
-  if (n == 0) return {};
-  const auto* r = reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data());
+EchoReply EchoV4(const sockaddr_in& to, int ttl, DWORD timeout_ms, std::stop_token stop) {
+  const auto p = SendAndAwait(IcmpCreateFile(), ttl, sizeof(ICMP_ECHO_REPLY), stop, [&](PendingEcho& q) {
+    return IcmpSendEcho2(q.icmp, q.done, nullptr, nullptr, to.sin_addr.s_addr, q.data, sizeof q.data, &q.opts,
+                         q.reply.data(), q.ReplySize(), timeout_ms);
+  });
+  if (!p) return {};
+  // An error report (a router's time-exceeded, say) may count as no reply but carries its status.
+  const DWORD count = IcmpParseReplies(p->reply.data(), p->ReplySize());
+  const auto* r = reinterpret_cast<const ICMP_ECHO_REPLY*>(p->reply.data());
+  if (count == 0 && r->Status == IP_SUCCESS) return {};
   IN_ADDR from{};
   from.s_addr = r->Address;
   EchoStatus status = StatusFor(false, r->Status);
@@ -100,19 +101,18 @@ EchoReply EchoV4(const sockaddr_in& to, int ttl, DWORD timeout_ms) {
   return Finish(status, r->RoundTripTime, AddressText(AF_INET, &from));
 }
 
-EchoReply EchoV6(const sockaddr_in6& to, int ttl, DWORD timeout_ms) {
-  HANDLE h = Icmp6CreateFile();
-  if (h == INVALID_HANDLE_VALUE) return {};
-  EchoRequest q(ttl, sizeof(Icmpv6EchoReply));
-  std::vector<unsigned char>& reply = q.reply;
+EchoReply EchoV6(const sockaddr_in6& to, int ttl, DWORD timeout_ms, std::stop_token stop) {
   sockaddr_in6 source{};
   source.sin6_family = AF_INET6;
   sockaddr_in6 dest = to;
-  const DWORD n = Icmp6SendEcho2(h, nullptr, nullptr, nullptr, &source, &dest, q.data, sizeof q.data, &q.opts,
-                                 reply.data(), static_cast<DWORD>(reply.size()), timeout_ms);
-  IcmpCloseHandle(h);
-  if (n == 0) return {};
-  const auto* r = reinterpret_cast<const Icmpv6EchoReply*>(reply.data());
+  const auto p = SendAndAwait(Icmp6CreateFile(), ttl, sizeof(Icmpv6EchoReply), stop, [&](PendingEcho& q) {
+    return Icmp6SendEcho2(q.icmp, q.done, nullptr, nullptr, &source, &dest, q.data, sizeof q.data, &q.opts,
+                          q.reply.data(), q.ReplySize(), timeout_ms);
+  });
+  if (!p) return {};
+  const DWORD count = Icmp6ParseReplies(p->reply.data(), p->ReplySize());
+  const auto* r = reinterpret_cast<const Icmpv6EchoReply*>(p->reply.data());
+  if (count == 0 && r->Status == IP_SUCCESS) return {};
   IN6_ADDR from{};
   std::memcpy(&from, r->Address.sin6_addr, sizeof from);
   EchoStatus status = StatusFor(true, r->Status);
@@ -120,15 +120,15 @@ EchoReply EchoV6(const sockaddr_in6& to, int ttl, DWORD timeout_ms) {
   return Finish(status, r->RoundTripTime, AddressText(AF_INET6, &from));
 }
 
-// The system's echo waits for the answer itself; a stop request is seen before the request is sent.
+// The system's asynchronous echo: the wait for the answer ends at once on a stop request.
 class WinIcmpEcho : public IcmpEcho {
  public:
   EchoReply Echo(const std::string& host, int ttl, std::uint32_t timeout_ms, std::stop_token stop) override {
     if (stop.stop_requested()) return {};
     const auto to = Resolve(host);
-    if (!to) return {};
-    if (to->ss_family == AF_INET6) return EchoV6(reinterpret_cast<const sockaddr_in6&>(*to), ttl, timeout_ms);
-    return EchoV4(reinterpret_cast<const sockaddr_in&>(*to), ttl, timeout_ms);
+    if (!to || stop.stop_requested()) return {};
+    if (to->ss_family == AF_INET6) return EchoV6(reinterpret_cast<const sockaddr_in6&>(*to), ttl, timeout_ms, stop);
+    return EchoV4(reinterpret_cast<const sockaddr_in&>(*to), ttl, timeout_ms, stop);
   }
 
  private:

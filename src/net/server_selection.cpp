@@ -27,9 +27,25 @@ std::size_t ChooseFastest(const std::vector<TPingValues>& results) {
 
 namespace {
 
+bool NoneAnswered(const std::vector<TPingValues>& results) {
+  for (const TPingValues& v : results) {
+    if (v.PingTime != kNoAnswer) return false;
+  }
+  return true;
+}
+
+// Where ICMP is dropped every ping is lost, yet the services may answer: measure those instead.
+std::vector<TPingValues> MeasureServices(const RdpFallback& fallback, const ServerList& list,
+                                         const std::stop_token& stop) {
+  std::vector<std::string> hosts;
+  for (std::size_t k = 1; k < list.size(); ++k) hosts.push_back(list[k].text);
+  return ProbeRdpServices(*fallback.probe, hosts, fallback.port, stop);
+}
+
 // The worker's measurement: its own probes' results decide, never the shared records, which an
 // overlapping selection may be writing.
-std::optional<std::string> Measure(UiThread& ui, IcmpEcho& echo, const ServerList& list, const std::stop_token& stop) {
+std::optional<std::string> Measure(UiThread& ui, IcmpEcho& echo, const RdpFallback& fallback, const ServerList& list,
+                                   const std::stop_token& stop) {
   std::vector<std::unique_ptr<TPingThread>> probes;
   for (std::size_t k = 1; k < list.size(); ++k) {
     auto probe = std::make_unique<TPingThread>(echo, ui, list[k].text, static_cast<std::int32_t>(k),
@@ -43,6 +59,10 @@ std::optional<std::string> Measure(UiThread& ui, IcmpEcho& echo, const ServerLis
     probe->WaitFor();
     results.push_back(probe->Result());
   }
+  // A single host is the answer whatever it does, so it is not measured again.
+  if (fallback.probe != nullptr && results.size() > 1 && NoneAnswered(results) && !stop.stop_requested()) {
+    results = MeasureServices(fallback, list, stop);
+  }
   const std::size_t best = ChooseFastest(results);
   if (best == 0) return std::nullopt;
   return list[best].text;
@@ -50,7 +70,8 @@ std::optional<std::string> Measure(UiThread& ui, IcmpEcho& echo, const ServerLis
 
 }  // namespace
 
-ServerSelection::ServerSelection(UiThread& ui, IcmpEcho& echo) : ui_(ui), echo_(echo) {}
+ServerSelection::ServerSelection(UiThread& ui, IcmpEcho& echo, RdpFallback fallback)
+    : ui_(ui), echo_(echo), fallback_(fallback) {}
 
 ServerSelection::~ServerSelection() {
   for (auto& job : jobs_) job.thread.request_stop();
@@ -84,7 +105,7 @@ void ServerSelection::SelectServer(const std::string& full_address, const Server
   job.thread = std::jthread([this, &job, list = std::move(list), done = std::move(done)](std::stop_token stop) {
     std::optional<std::string> host;
     try {
-      host = Measure(ui_, echo_, list, stop);
+      host = Measure(ui_, echo_, fallback_, list, stop);
     } catch (...) {
       host.reset();
     }

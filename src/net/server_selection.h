@@ -11,6 +11,7 @@
 
 #include "common/ui_thread.h"
 #include "net/icmp_echo.h"
+#include "net/rdp_probe.h"
 #include "net/server_list.h"
 
 inline constexpr const char* kAutoServer = "auto";
@@ -24,7 +25,7 @@ class ServerSelection {
  public:
   using Completion = std::function<void(std::optional<std::string> host)>;
 
-  ServerSelection(UiThread& ui, IcmpEcho& echo);
+  ServerSelection(UiThread& ui, IcmpEcho& echo, RdpFallback fallback = {});
   // Stops and joins every selection still running; their completions never run.
   ~ServerSelection();
   ServerSelection(const ServerSelection&) = delete;
@@ -35,7 +36,9 @@ class ServerSelection {
   // an automatic choice with nothing to measure (an empty answer): `done` then runs before this
   // returns. Otherwise every entry of `servers` after entry 0, except `excluded` (ignoring case),
   // is pinged in parallel; each record of `servers` receives its host's result on the UI thread,
-  // and `done` later gets the host with the strictly lowest average, the earliest on a tie.
+  // and `done` later gets the host with the strictly lowest average, the earliest on a tie. When
+  // no host answered a ping and there is a fallback, the hosts' RDP services are measured the same
+  // way and decide instead (the records keep the pings' results).
   void SelectServer(const std::string& full_address, const ServerList& servers, const std::string& excluded,
                     Completion done);
 
@@ -51,6 +54,7 @@ class ServerSelection {
 
   UiThread& ui_;
   IcmpEcho& echo_;
+  RdpFallback fallback_;
   std::list<Job> jobs_;
 };
 

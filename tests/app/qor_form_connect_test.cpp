@@ -4,6 +4,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "lang/lang_strings.h"
+#include "net/fake_rdp_probe.h"
 #include "support/files.h"
 
 namespace {
@@ -75,6 +76,36 @@ TEST_F(ConnectTest, AutoPicksTheFastestMeasuredHostAndSkipsTheExcludedOne) {
   EXPECT_EQ(*f.cbServer.items[0].object, TPingValues{});
 }
 
+// Every ping lost (ICMP blocked): the deployment's setting decides whether the RDP services do.
+TEST_F(ConnectTest, WhereNoPingIsAnsweredTheDeploymentMayLetTheRdpServicesDecide) {
+  for (const bool fallback : {true, false}) {
+    SCOPED_TRACE(fallback ? "fallback on" : "fallback off");
+    config_.rdp_probe_fallback = fallback;
+    int probes_made = 0;
+    store_.values["full_address"] = "auto";
+    FormServices services = Services();
+    services.rdp_probe = [&] {
+      ++probes_made;
+      auto probe = std::make_unique<FakeRdpProbe>();
+      probe->AlwaysAnswer("127.0.0.11", 30);
+      probe->AlwaysAnswer("127.0.0.14", 9);
+      probe->AlwaysAnswer("127.0.0.15", 12);
+      return probe;
+    };
+    form_ = std::make_unique<TQorForm>(services);
+    TQorForm& f = *form_;
+    f.FormCreate();
+    f.eUser.text = "ivanov";
+    f.ePassword.text = "pw";
+    f.bConnectClick();
+    ASSERT_TRUE(Serve([&] { return !f.Connecting(); }));
+    ASSERT_FALSE(launcher_.requests.empty());
+    EXPECT_EQ(launcher_.requests.back().server_address, fallback ? "127.0.0.14:777" : "127.0.0.11:777");
+    EXPECT_EQ(probes_made, fallback ? 1 : 0) << "no probe exists unless the deployment asks for it";
+    EXPECT_EQ(f.cbServer.items[4].object->PingTime, 10000u) << "the records keep the pings' results";
+  }
+}
+
 TEST_F(ConnectTest, BlankBoxesStopBeforeAnythingIsWritten) {
   struct Case {
     const char* user;
@@ -135,7 +166,7 @@ TEST_F(ConnectTest, AClientThatCannotStartLeavesTheFileAndTheIdleCloseUnarmed) {
   f.bConnectClick();
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].text, Str(STR_ClientStartFailed) + "\n\rThe system cannot find the file specified");
-  EXPECT_EQ(host_.messages[0].caption, f.Caption) << "the window's caption, never none";
+  EXPECT_EQ(host_.messages[0].caption, "") << "the front end puts the window's caption in";
   EXPECT_EQ(host_.messages[0].icon, MessageIcon::Error);
   EXPECT_EQ(f.TimerIdle.tag, 0);
   EXPECT_FALSE(f.mstscPi().has_value());

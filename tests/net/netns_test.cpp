@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,6 +23,10 @@
 #include "net/diag_fakes.h"
 #include "net/icmp_echo.h"
 #include "net/icmp_socket_posix.h"
+#include "net/rdp_probe.h"
+#include "net/netns_rdp_hosts.h"
+#include "net/rdp_test_server.h"
+#include "net/server_selection.h"
 #include "net/trace_route.h"
 #include "net/trace_thread.h"
 
@@ -179,6 +185,37 @@ TEST(NetnsRouteWatcher, ReportsTheChangeToTheSecondPath) {
   ASSERT_GE(page.lines.size(), block.size());
   EXPECT_EQ(std::vector<std::string>(page.lines.begin(), page.lines.begin() + block.size()), block);
   EXPECT_EQ(reference, (std::vector<std::string>{"10.1.0.1", "10.2.0.2", "10.3.0.2"}));
+}
+
+TEST(NetnsRdpFallback, WithIcmpDroppedTheFastestRdpServiceIsChosen) {
+  if (geteuid() != 0) GTEST_SKIP() << "building network namespaces needs root";
+  rdp_netns::BlockedIcmpHosts net(5);
+  if (!net.ok()) GTEST_SKIP() << "could not build network namespaces (ip netns, veth, sysctl)";
+  const std::string confirm = Bytes("03 00 00 13 0e d0 00 00 12 34 00 02 00 08 00 02 00 00 00");
+  using Kind = RdpServerScript::Kind;
+  // .12 accepts the connection like a firewall whose service is down; .15 has no service at all.
+  rdp_netns::RdpService slow(net.hosts(), "10.9.0.11", {Kind::Answer, confirm, 450});
+  rdp_netns::RdpService down(net.hosts(), "10.9.0.12", {Kind::HangUp});
+  rdp_netns::RdpService fast(net.hosts(), "10.9.0.13", {Kind::Answer, confirm, 40});
+  rdp_netns::RdpService middle(net.hosts(), "10.9.0.14", {Kind::Answer, confirm, 250});
+  ASSERT_TRUE(slow.listening() && down.listening() && fast.listening() && middle.listening());
+
+  auto echo = MakeSystemIcmpEcho();
+  auto rdp = MakeSystemRdpProbe();
+  const ServerList list = MakeServerList({"Auto", "10.9.0.11", "10.9.0.12", "10.9.0.13", "10.9.0.14", "10.9.0.15"});
+  for (const bool fallback : {true, false}) {
+    SCOPED_TRACE(fallback ? "fallback on" : "fallback off");
+    ManualUiThread ui;
+    ServerSelection selection(ui, *echo, fallback ? RdpFallback{rdp.get()} : RdpFallback{});
+    std::optional<std::optional<std::string>> answer;
+    // The selection's threads begin inside the client's namespace and stay there.
+    InNetns(net.client(), [&] {
+      selection.SelectServer("auto", list, "", [&](std::optional<std::string> host) { answer = std::move(host); });
+    });
+    ASSERT_TRUE(ui.RunUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::optional<std::string>(fallback ? "10.9.0.13" : "10.9.0.11"));
+    for (std::size_t i = 1; i < list.size(); ++i) EXPECT_EQ(list[i].values->PingTime, kNoAnswer) << list[i].text;
+  }
 }
 
 }  // namespace

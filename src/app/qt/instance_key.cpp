@@ -3,21 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
-#include <QString>
-
 #include "common/environment.h"
 
 namespace instance {
-
-std::string KeyForExecutable(const std::filesystem::path& executable) {
-  std::error_code ec;
-  std::filesystem::path canonical = std::filesystem::weakly_canonical(executable, ec);
-  if (ec) canonical = executable;
-  const QString lowered = QString::fromStdString(canonical.string()).toLower();
-  const QByteArray digest = QCryptographicHash::hash(lowered.toUtf8(), QCryptographicHash::Sha256);
-  return "brc-" + digest.toHex().left(24).toStdString();
-}
 
 bool IsPrivateFolder(const std::filesystem::path& folder) {
   struct stat st {};

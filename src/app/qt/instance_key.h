@@ -6,10 +6,9 @@
 #include <optional>
 #include <string>
 
-namespace instance {
+#include "app/instance_key.h"
 
-// Copies started from the same executable path, letter case ignored, share this key.
-std::string KeyForExecutable(const std::filesystem::path& executable);
+namespace instance {
 
 // A folder that this user alone can enter: $XDG_RUNTIME_DIR when it is one, else a folder of our
 // own under /tmp named with the user id. Empty when neither can be trusted.

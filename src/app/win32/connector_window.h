@@ -1,0 +1,94 @@
+#pragma once
+
+// The connector's window in native controls: the main window, the tab control with its three
+// pages, and every control of the layout table at its place, scaled to the monitor's resolution.
+// It knows nothing of the window's logic; it reports what the user does through `events`.
+
+#include <windows.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/window_layout.h"
+
+class ConnectorWindow {
+ public:
+  struct Events {
+    std::function<void(ControlId, WORD code)> command;       // a control's WM_COMMAND notification
+    std::function<void(ControlId, UINT message)> edit_input;  // a character or a mouse press in an edit box
+    std::function<void(int page)> page_changed;
+    std::function<void(int item)> memo_menu;                  // kMenuCopy or kMenuClear
+    std::function<void()> default_button;                     // Enter outside a button
+    std::function<void(UINT_PTR id)> timer;
+    std::function<void()> close;                              // WM_CLOSE
+    std::function<void()> session_ending;                     // WM_QUERYENDSESSION
+    std::function<void()> session_ended;                      // WM_ENDSESSION
+    std::function<void()> first_activate;
+    std::function<bool()> busy;                               // the busy pointer shows
+    std::function<void()> destroyed;                          // the main window is gone
+  };
+
+  // `window_class` names the main window's class; later copies look for it.
+  explicit ConnectorWindow(std::wstring window_class);
+  ~ConnectorWindow();
+  ConnectorWindow(const ConnectorWindow&) = delete;
+  ConnectorWindow& operator=(const ConnectorWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  HWND Control(ControlId id) const { return controls_.at(static_cast<std::size_t>(id)); }
+  HWND Tabs() const { return tabs_; }
+  HWND Page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+
+  // Centres the window on its monitor, shows it, and raises the first activation once, whether or
+  // not the system activates the window (a display without a window manager never does).
+  void ShowFirstTime();
+  void ShowPage(int index);
+  void SetPagesVisible(bool visible);
+  bool PagesVisible() const { return pages_visible_; }
+  int ActivePage() const { return active_page_; }
+  bool Activated() const { return activated_; }
+
+  void SetPanelCaption(const std::wstring& caption);
+  void SetTextColor(ControlId id, COLORREF color);
+  void SetMemoMenuTexts(const std::wstring& copy, const std::wstring& clear);
+  // Widens a label or check box whose text does not fit its designed width.
+  void FitToText(ControlId id);
+
+  Events events;
+
+ private:
+  static LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK PageProc(HWND window, UINT message, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+  static LRESULT CALLBACK MemoProc(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+
+  LRESULT HandleMain(UINT message, WPARAM wp, LPARAM lp);
+  // Messages the pages pass up from their controls; true when handled.
+  bool HandleFromControls(UINT message, WPARAM wp, LPARAM lp, LRESULT& result);
+  void CreateControls();
+  void ApplyDpi(UINT dpi);
+  void MakeFonts();
+  void PlaceControls();
+  void ShowMemoMenu(LPARAM at);
+  void Paint();
+
+  std::wstring class_name_;
+  HWND window_ = nullptr;
+  HWND tabs_ = nullptr;
+  std::array<HWND, 3> pages_{};
+  std::array<HWND, 27> controls_{};
+  UINT dpi_ = 96;
+  HFONT font_ = nullptr;
+  HFONT bold_font_ = nullptr;
+  HBRUSH face_brush_ = nullptr;
+  std::wstring panel_caption_;
+  std::wstring menu_copy_, menu_clear_;
+  std::map<HWND, COLORREF> text_colors_;
+  std::map<HWND, int> fitted_widths_;  // designed width widened to the text, 96-dpi pixels
+  bool pages_visible_ = true;
+  int active_page_ = 0;
+  bool shown_ = false;
+  bool activated_ = false;
+};

@@ -1,0 +1,56 @@
+// The Windows program: one window per session and executable, with the platform's services.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+
+#include "app/deployment_config.h"
+#include "app/win32/single_instance.h"
+#include "app/win32/win32_connector.h"
+#include "app/win32/wide.h"
+#include "app/window_layout.h"
+#include "common/folders.h"
+#include "net/icmp_echo.h"
+#include "session/client_launch.h"
+#include "session/data_protection.h"
+#include "settings/settings_store.h"
+#include "update/http_client.h"
+
+namespace {
+
+std::filesystem::path ExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) return std::filesystem::path(path.substr(0, n));
+    path.resize(path.size() * 2);
+  }
+}
+
+}  // namespace
+
+int main() {
+  // A later copy only brings the first one's window forward; it reads and writes no setting.
+  const std::filesystem::path executable = ExecutablePath();
+  Win32SingleInstance instance(executable);
+  if (const auto exit_code = EndIfAnotherCopyRuns(instance)) return *exit_code;
+
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  const DeploymentConfigResult loaded = LoadDeploymentConfig(folders::ExecutableDirectory());
+  if (!loaded.error.empty()) {
+    MessageBoxW(nullptr, Wide(loaded.error).c_str(), Wide(kWindowCaption).c_str(), MB_OK | MB_ICONERROR);
+    return 1;
+  }
+
+  const std::unique_ptr<SettingsStore> store = OpenUserSettingsStore();
+  const std::unique_ptr<ClientLauncher> launcher = MakeSystemClientLauncher(loaded.config);
+  const std::unique_ptr<HttpClient> http = MakeHttpClient();
+  const std::unique_ptr<IcmpEcho> echo = MakeSystemIcmpEcho();
+  Win32Connector connector(
+      FormBackends{*store, *launcher, SystemDataProtection(), *http, *echo, loaded.config, executable},
+      instance.WindowClass(), [&instance] { instance.Release(); });
+  connector.Show();
+  return connector.Run();
+}

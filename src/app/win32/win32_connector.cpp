@@ -1,0 +1,82 @@
+#include "app/win32/win32_connector.h"
+
+#include "app/win32/connector_window.h"
+#include "app/win32/form_binding.h"
+#include "app/win32/message_pump.h"
+#include "app/win32/win32_form_host.h"
+#include "app/win32/win32_ui_thread.h"
+
+Win32Connector::Win32Connector(FormBackends b, std::wstring window_class, std::function<void()> closed)
+    : pump_(std::make_unique<MessagePump>()),
+      window_(std::make_unique<ConnectorWindow>(std::move(window_class))),
+      on_closed_(std::move(closed)) {
+  host_ = std::make_unique<Win32FormHost>(*window_, *pump_);
+  ui_ = std::make_unique<Win32UiThread>([this] {
+    if (binding_) binding_->Sync();
+  });
+  form_ = std::make_unique<TQorForm>(FormServices{*host_, *ui_, std::move(b)});
+  binding_ = std::make_unique<FormBinding>(*form_, *window_);
+  form_->FormCreate();
+  binding_->Sync();
+
+  ConnectorWindow::Events& events = window_->events;
+  events.timer = [this](UINT_PTR id) {
+    FormTimer timer{};
+    if (closed_ || !Win32FormHost::TimerOf(id, timer)) return;
+    binding_->Call([this, timer] { timer == FormTimer::Idle ? form_->TimerIdleTimer() : form_->TimerDiagTimer(); });
+  };
+  events.first_activate = [this] {
+    if (!closed_) binding_->Call([this] { form_->FormActivate(); });
+  };
+  events.busy = [this] { return host_->Busy(); };
+  events.close = [this] {
+    Closing();
+    DestroyWindow(window_->Handle());
+  };
+  // Log-off and shut-down: everything the close saves is saved before the session may end.
+  events.session_ending = [this] { Closing(); };
+  events.session_ended = [this] {
+    Closing();
+    DestroyWindow(window_->Handle());
+  };
+  events.destroyed = [] { PostQuitMessage(0); };
+
+  pump_->dialog = window_->Handle();
+  pump_->idle = [this] {
+    if (!closed_) binding_->Call([this] { form_->AppEventsIdle(); });
+  };
+  pump_->input = [this](unsigned message) {
+    if (!closed_) binding_->Call([this, message] { form_->AppEventsMessage(message); });
+  };
+}
+
+// A connector destroyed without its window closing saves nothing, as a process ended otherwise.
+Win32Connector::~Win32Connector() {
+  pump_->idle = nullptr;
+  pump_->input = nullptr;
+  window_->events = {};
+  // Workers still waiting on the UI thread are released before the logic joins them.
+  ui_->ShutDown();
+  binding_.reset();
+  form_.reset();
+}
+
+void Win32Connector::Show() {
+  form_->FormShow();
+  binding_->Sync();
+  window_->ShowFirstTime();
+}
+
+int Win32Connector::Run() { return pump_->Run(); }
+
+void Win32Connector::Closing() {
+  if (closed_) return;
+  closed_ = true;
+  // Hidden first: a copy started now waits for this one to end instead of raising a closing window.
+  ShowWindow(window_->Handle(), SW_HIDE);
+  host_->SetTimer(FormTimer::Idle, false, 0);
+  host_->SetTimer(FormTimer::Diag, false, 0);
+  form_->FormClose();
+  ui_->ShutDown();
+  if (on_closed_) on_closed_();
+}

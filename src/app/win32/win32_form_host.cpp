@@ -1,0 +1,101 @@
+#include "app/win32/win32_form_host.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "app/win32/connector_window.h"
+#include "app/win32/message_pump.h"
+#include "app/win32/wide.h"
+#include "common/folders.h"
+
+namespace {
+
+constexpr UINT_PTR kIdleTimerId = 1;
+constexpr UINT_PTR kDiagTimerId = 2;
+
+UINT IconFlag(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Error: return MB_ICONERROR;
+    case MessageIcon::Question: return MB_ICONQUESTION;
+    case MessageIcon::None: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Win32FormHost::Win32FormHost(ConnectorWindow& window, MessagePump& pump) : window_(window), pump_(pump) {}
+
+void Win32FormHost::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+  MessageBoxExW(window_.Handle(), Wide(text).c_str(), Wide(caption).c_str(), MB_OK | IconFlag(icon), 0);
+}
+
+bool Win32FormHost::AskYesNo(const std::string& text, const std::string& caption) {
+  return MessageBoxW(window_.Handle(), Wide(text).c_str(), Wide(caption).c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void Win32FormHost::ReportError(const std::string& text) {
+  MessageBoxW(window_.Handle(), Wide(text).c_str(), Wide(kWindowCaption).c_str(), MB_OK | MB_ICONERROR);
+}
+
+void Win32FormHost::SetTimer(FormTimer timer, bool enabled, int interval_ms) {
+  const UINT_PTR id = timer == FormTimer::Idle ? kIdleTimerId : kDiagTimerId;
+  if (enabled) {
+    ::SetTimer(window_.Handle(), id, static_cast<UINT>(interval_ms), nullptr);
+  } else {
+    KillTimer(window_.Handle(), id);
+  }
+}
+
+bool Win32FormHost::TimerOf(UINT_PTR id, FormTimer& timer) {
+  if (id != kIdleTimerId && id != kDiagTimerId) return false;
+  timer = id == kIdleTimerId ? FormTimer::Idle : FormTimer::Diag;
+  return true;
+}
+
+void Win32FormHost::SetBusyPointer(bool busy) {
+  busy_ = busy;
+  POINT at{};
+  GetCursorPos(&at);
+  if (WindowFromPoint(at) != nullptr) SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+void Win32FormHost::FocusControl(ControlId control) { SetFocus(window_.Control(control)); }
+
+void Win32FormHost::SetClipboardText(const std::string& text) {
+  const std::wstring wide = Wide(text);
+  if (!OpenClipboard(window_.Handle())) return;
+  EmptyClipboard();
+  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
+    GlobalUnlock(memory);
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+  }
+  CloseClipboard();
+}
+
+void Win32FormHost::SetStayOnTop(bool on_top) {
+  if (StayOnTop() == on_top) return;
+  SetWindowPos(window_.Handle(), on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool Win32FormHost::StayOnTop() const { return (GetWindowLongW(window_.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+void Win32FormHost::OpenUrl(const std::string& url) {
+  // A handler the shell starts inherits the current folder: the program's own, not wherever the
+  // user happened to start it from.
+  const std::filesystem::path folder = folders::ExecutableDirectory();
+  if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
+  ShellExecuteW(window_.Handle(), L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void Win32FormHost::RepaintNow() {
+  RedrawWindow(window_.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  pump_.RunPending();
+}
+
+// Posted, so the close runs from the message loop and not inside the handler that asked for it.
+void Win32FormHost::CloseWindow() { PostMessageW(window_.Handle(), WM_CLOSE, 0, 0); }

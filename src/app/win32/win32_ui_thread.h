@@ -1,0 +1,33 @@
+#pragma once
+
+// Hand-offs to the UI thread through a hidden message-only window: a worker queues the function
+// and posts a message; the UI thread's message loop runs it.
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "common/ui_thread.h"
+
+class Win32UiThread final : public UiThread {
+ public:
+  // Made on the UI thread. `after_each` runs there after every hand-off (the window redraws).
+  explicit Win32UiThread(std::function<void()> after_each = {});
+  ~Win32UiThread() override;
+
+  void Post(std::function<void()> fn) override;
+
+  // The UI thread stops serving: waiting workers are released and later hand-offs dropped.
+  void ShutDown();
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wp, LPARAM lp);
+  void RunOne();
+
+  HWND window_ = nullptr;
+  std::function<void()> after_each_;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> queue_;
+};

@@ -1,0 +1,115 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <cstring>
+#include <optional>
+
+#include "net/rdp_probe.h"
+
+namespace {
+
+struct WinsockSession {
+  WinsockSession() { started = WSAStartup(MAKEWORD(2, 2), &data) == 0; }
+  ~WinsockSession() {
+    if (started) WSACleanup();
+  }
+  WSADATA data{};
+  bool started = false;
+};
+
+struct Address {
+  sockaddr_storage sa{};
+  int len = 0;
+};
+
+// The one place the probe looks a name up: the first address, as the pings take it.
+std::optional<Address> ResolveRdpTarget(const std::string& host, std::uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (host.empty() || getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
+    return std::nullopt;
+  }
+  Address a;
+  const bool usable = (found->ai_family == AF_INET || found->ai_family == AF_INET6) && found->ai_addrlen <= sizeof a.sa;
+  if (usable) {
+    std::memcpy(&a.sa, found->ai_addr, found->ai_addrlen);
+    a.len = static_cast<int>(found->ai_addrlen);
+  }
+  freeaddrinfo(found);
+  if (!usable) return std::nullopt;
+  return a;
+}
+
+bool Transient(int error) { return error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINPROGRESS; }
+
+class WinRdpSocket : public RdpSocket {
+ public:
+  ~WinRdpSocket() override {
+    if (s_ != INVALID_SOCKET) closesocket(s_);
+  }
+
+  bool Resolve(const std::string& host, std::uint16_t port) override {
+    if (!winsock_.started) return false;
+    target_ = ResolveRdpTarget(host, port);
+    return target_.has_value();
+  }
+
+  bool StartConnect() override {
+    if (!target_) return false;
+    s_ = WSASocketW(target_->sa.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s_ == INVALID_SOCKET) return false;
+    u_long non_blocking = 1;
+    if (ioctlsocket(s_, FIONBIO, &non_blocking) != 0) return false;
+    if (connect(s_, reinterpret_cast<const sockaddr*>(&target_->sa), target_->len) == 0) return true;
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+  }
+
+  RdpWait WaitWritable(int timeout_ms) override { return Wait(POLLWRNORM, timeout_ms); }
+  RdpWait WaitReadable(int timeout_ms) override { return Wait(POLLRDNORM, timeout_ms); }
+
+  bool Connected() override {
+    int error = 0;
+    int len = sizeof error;
+    return getsockopt(s_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) == 0 && error == 0;
+  }
+
+  RdpIo Send(std::span<const std::uint8_t> bytes) override {
+    const int n = send(s_, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0);
+    if (n != SOCKET_ERROR) return {RdpIoStatus::Ok, static_cast<std::size_t>(n)};
+    return {Transient(WSAGetLastError()) ? RdpIoStatus::WouldBlock : RdpIoStatus::Failed, 0};
+  }
+
+  RdpIo Receive(std::span<std::uint8_t> into) override {
+    const int n = recv(s_, reinterpret_cast<char*>(into.data()), static_cast<int>(into.size()), 0);
+    if (n > 0) return {RdpIoStatus::Ok, static_cast<std::size_t>(n)};
+    if (n == 0) return {RdpIoStatus::Closed, 0};
+    return {Transient(WSAGetLastError()) ? RdpIoStatus::WouldBlock : RdpIoStatus::Failed, 0};
+  }
+
+ private:
+  // Errors and hang-ups count as ready: the following call reports them. (Older systems may not
+  // report a refused connect here at all; the try then simply runs out of time.)
+  RdpWait Wait(short events, int timeout_ms) {
+    if (s_ == INVALID_SOCKET) return RdpWait::Failed;
+    WSAPOLLFD p{};
+    p.fd = s_;
+    p.events = events;
+    const int ready = WSAPoll(&p, 1, timeout_ms);
+    if (ready > 0) return RdpWait::Ready;
+    if (ready == 0) return RdpWait::TimedOut;
+    return RdpWait::Failed;
+  }
+
+  WinsockSession winsock_;
+  std::optional<Address> target_;
+  SOCKET s_ = INVALID_SOCKET;
+};
+
+}  // namespace
+
+std::unique_ptr<RdpSocket> MakeSystemRdpSocket() { return std::make_unique<WinRdpSocket>(); }

@@ -1,0 +1,296 @@
+// The shipped program, started as a user starts it, watched and driven through Win32 from outside.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+#include <wincrypt.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/win32/control_ids.h"
+#include "app/win32/wide.h"
+#include "settings/registry_store.h"
+#include "support/environment.h"
+#include "support/files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Brannoway Remote Connector";
+constexpr char kLoopbackConfig[] = R"({
+  "entry_points": ["127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "localhost"],
+  "excluded_entry_point": "127.0.0.2",
+  "reference_host": "127.0.0.8",
+  "update_server": "http://127.0.0.1:1"
+})";
+
+// Polls until the condition holds (a generous bound, never a timing check).
+template <typename Pred>
+bool WaitFor(Pred pred, std::chrono::seconds bound = 60s) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return pred();
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+struct Process {
+  PROCESS_INFORMATION pi{};
+  ~Process() {
+    if (!pi.hProcess) return;
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 9);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  DWORD Id() const { return pi.dwProcessId; }
+  // The exit code once the process has ended, or STILL_ACTIVE.
+  DWORD WaitExit(std::chrono::seconds bound = 60s) const {
+    WaitForSingleObject(pi.hProcess, static_cast<DWORD>(std::chrono::milliseconds(bound).count()));
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return code;
+  }
+};
+
+HWND ShownWindowOf(DWORD pid) {
+  struct Search {
+    DWORD pid;
+    HWND found;
+  } search{pid, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        wchar_t cls[128] = {};
+        GetClassNameW(w, cls, 128);
+        if (owner != s->pid || !IsWindowVisible(w) || std::wstring(cls).rfind(L"BrannowayConnector.brc-", 0) != 0) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND ControlOf(HWND main, ControlId id) {
+  return GetDlgItem(GetDlgItem(main, kFirstPageCommand + static_cast<int>(LayoutOf(id).page)), CommandOf(id));
+}
+
+std::wstring TextOf(HWND w) {
+  wchar_t buffer[512] = {};
+  SendMessageW(w, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));
+  return buffer;
+}
+
+// A key in a closed drop-down list moves its selection, as the user's arrow keys do; the list
+// reports the change itself.
+void Press(HWND main, ControlId id, WPARAM key) { SendMessageW(ControlOf(main, id), WM_KEYDOWN, key, 1); }
+
+// Keys as the keyboard delivers them to a box.
+void Type(HWND box, const std::wstring& text) {
+  for (wchar_t c : text) PostMessageW(box, WM_CHAR, c, 1);
+}
+
+std::filesystem::path LocalAppData() {
+  wchar_t folder[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+  return folder;
+}
+
+std::filesystem::path SystemMstsc() {
+  wchar_t folder[MAX_PATH] = {};
+  GetSystemDirectoryW(folder, MAX_PATH);
+  return std::filesystem::path(folder) / "mstsc.exe";
+}
+
+std::vector<std::uint8_t> FromHex(const std::string& hex) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+std::wstring Unprotect(const std::vector<std::uint8_t>& blob) {
+  DATA_BLOB in{static_cast<DWORD>(blob.size()), const_cast<BYTE*>(blob.data())};
+  DATA_BLOB out{};
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &out)) return L"<not unprotected>";
+  std::wstring text(reinterpret_cast<const wchar_t*>(out.pbData), out.cbData / sizeof(wchar_t));
+  LocalFree(out.pbData);
+  while (!text.empty() && text.back() == L'\0') text.pop_back();
+  return text;
+}
+
+// The program installed in a folder of its own with a loopback configuration, a user's registry
+// without the connector's key, and a working folder holding a planted mstsc.exe.
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+    std::filesystem::create_directories(install_);
+    std::filesystem::copy_file(CONNECTOR_EXE, Executable());
+    WriteText(install_ / "connector.json", kLoopbackConfig);
+    std::filesystem::create_directories(work_);
+    std::filesystem::copy_file(RECORD_CLIENT_PATH, work_ / "mstsc.exe");
+    env_.Set("CONNECTOR_RECORD_FILE", Utf8((dir_.path() / "planted-ran.txt").wstring()));
+    env_.Set("CONNECTOR_MSTSC_RECORD_FILE", Utf8(Record().wstring()));
+  }
+  ~ProgramTest() override {
+    std::error_code ec;
+    std::filesystem::remove(SystemMstsc(), ec);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+  }
+
+  std::filesystem::path Executable() const { return install_ / "brannoway-connector.exe"; }
+  std::filesystem::path Record() const { return dir_.path() / "mstsc-command-line.txt"; }
+
+  std::unique_ptr<Process> Start(const std::filesystem::path& exe) {
+    auto p = std::make_unique<Process>();
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring command = L"\"" + exe.wstring() + L"\"";
+    EXPECT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, work_.c_str(), &si, &p->pi))
+        << GetLastError();
+    return p;
+  }
+
+  HWND WindowOf(const Process& p) {
+    HWND w = nullptr;
+    WaitFor([&] { return (w = ShownWindowOf(p.Id())) != nullptr; });
+    return w;
+  }
+
+  static std::unique_ptr<SettingsStore> Stored() { return MakeRegistryStore(HKCU, AppKey); }
+  static bool KeyExists() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  }
+
+  TempDir dir_;
+  std::filesystem::path install_ = dir_.path() / "Brannoway Connector";
+  std::filesystem::path work_ = dir_.path() / "work";
+  ScopedEnv env_;
+};
+
+TEST_F(ProgramTest, ASecondCopyRaisesTheFirstRestoredAndEndsWithoutTouchingTheSettings) {
+  const auto first = Start(Executable());
+  HWND window = WindowOf(*first);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(TextOf(window), L"Brannoway Remote Connector v" + Wide(PROJECT_VERSION_TEXT));
+  ShowWindow(window, SW_MINIMIZE);
+  ASSERT_TRUE(WaitFor([&] { return IsIconic(window) != FALSE; }));
+
+  // The same program, its path written in other letters.
+  std::wstring other_case = Executable().wstring();
+  for (wchar_t& c : other_case) c = static_cast<wchar_t>(towupper(c));
+  const auto second = Start(other_case);
+  EXPECT_EQ(second->WaitExit(), 0u);
+  EXPECT_TRUE(WaitFor([&] { return !IsIconic(window) && GetForegroundWindow() == window; }));
+  EXPECT_EQ(ShownWindowOf(second->Id()), nullptr);
+  EXPECT_FALSE(KeyExists()) << "only a close writes the settings, and the first copy is still open";
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first->WaitExit(), 0u);
+  EXPECT_TRUE(KeyExists());
+}
+
+TEST_F(ProgramTest, ACopyStartedWhileTheFirstClosesGetsAWindow) {
+  const auto first = Start(Executable());
+  HWND window = WindowOf(*first);
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  const auto second = Start(Executable());
+  HWND second_window = WindowOf(*second);
+  EXPECT_NE(second_window, nullptr) << "the second copy ended without a window";
+  EXPECT_EQ(first->WaitExit(), 0u);
+  if (second_window) PostMessageW(second_window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(second->WaitExit(), 0u);
+}
+
+TEST_F(ProgramTest, RememberedCredentialsConnectByThemselvesThroughTheSystemClient) {
+  // First run: the user types, ticks both boxes, picks an entry point and closes the window.
+  {
+    const auto p = Start(Executable());
+    HWND window = WindowOf(*p);
+    ASSERT_NE(window, nullptr);
+    Type(ControlOf(window, ControlId::ePassword), L"Secret word 1");
+    Type(ControlOf(window, ControlId::eUser), L"anna");
+    ASSERT_TRUE(WaitFor([&] { return TextOf(ControlOf(window, ControlId::eUser)) == L"anna"; }));
+    SendMessageW(ControlOf(window, ControlId::cbSaveCred), BM_CLICK, 0, 0);
+    SendMessageW(ControlOf(window, ControlId::cbAutoConnect), BM_CLICK, 0, 0);
+    Press(window, ControlId::cbServer, VK_DOWN);  // the first entry point
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_EQ(p->WaitExit(), 0u);
+  }
+  auto stored = Stored();
+  EXPECT_EQ(stored->RegGetString("username", ""), "anna");
+  EXPECT_EQ(stored->RegGetInteger("save_cred", -1), 1);
+  EXPECT_EQ(stored->RegGetInteger("auto_connect", -1), 1);
+  EXPECT_EQ(stored->RegGetString("full_address", ""), "127.0.0.1");
+  EXPECT_EQ(stored->RegGetString("language", ""), "ru");
+  EXPECT_EQ(stored->RegGetInteger("compression", -1), 1);
+  const std::string enciphered = stored->RegGetString("password_51", "");
+  EXPECT_FALSE(enciphered.empty());
+  EXPECT_EQ(enciphered.find("Пароль"), std::string::npos);
+
+  // Second run: it connects at once through the system folder's client.
+  std::filesystem::copy_file(STAND_IN_MSTSC, SystemMstsc(), std::filesystem::copy_options::overwrite_existing);
+  const auto p = Start(Executable());
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Record()); })) << "the client was not started";
+  const std::filesystem::path file = LocalAppData() / "QOR" / "Brannoway.rdp";
+  const std::string line = ReadText(Record());
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(line.data()), line.size() / 2),
+            L"mstsc.exe \"" + file.wstring() + L"\" /v:127.0.0.1:777");
+
+  const std::string bytes = ReadText(file);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
+  const std::string content = Utf8(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2));
+  EXPECT_NE(content.find("\r\nfull address:s:127.0.0.1:777\r\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("\r\nusername:s:anna\r\n"), std::string::npos) << content;
+  const std::string tag = "password 51:b:";
+  const std::size_t at = content.find(tag);
+  ASSERT_NE(at, std::string::npos);
+  const std::string hex = content.substr(at + tag.size(), content.find("\r\n", at) - at - tag.size());
+  EXPECT_EQ(Unprotect(FromHex(hex)), L"Secret word 1");
+
+  HWND window = WindowOf(*p);
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(p->WaitExit(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the close deletes the connection file";
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "planted-ran.txt")) << "the planted mstsc.exe ran";
+  stored = Stored();
+  EXPECT_EQ(stored->RegGetString("username", ""), "anna");
+  EXPECT_FALSE(stored->RegGetString("password_51", "").empty());
+  EXPECT_EQ(stored->RegGetInteger("auto_connect", -1), 1);
+}
+
+TEST_F(ProgramTest, LogOffSavesTheSettings) {
+  const auto p = Start(Executable());
+  HWND window = WindowOf(*p);
+  ASSERT_NE(window, nullptr);
+  Press(window, ControlId::cbWindowSize, VK_END);  // 1920x1080
+  Press(window, ControlId::cbLang, VK_DOWN);       // English
+  EXPECT_EQ(SendMessageW(ControlOf(window, ControlId::cbLang), CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(TextOf(ControlOf(window, ControlId::bConnect)), L"Connect");
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer));
+  EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+  // Saved before the session is allowed to end.
+  auto stored = Stored();
+  EXPECT_EQ(stored->RegGetInteger("screen_mode_id", -1), 1);
+  EXPECT_EQ(stored->RegGetInteger("desktopwidth", -1), 1920);
+  EXPECT_EQ(stored->RegGetInteger("desktopheight", -1), 1080);
+  EXPECT_EQ(stored->RegGetString("language", ""), "en");
+  SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer);
+  EXPECT_EQ(p->WaitExit(), 0u);
+}
+
+}  // namespace
