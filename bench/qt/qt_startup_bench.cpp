@@ -2,7 +2,8 @@
 // screen and on a private X server (Xvfb, no window manager), and prints the time from start to first
 // paint and the peak resident memory, and the connector's ratio to the bare window for both. The
 // connector runs from a copy beside a loopback-only connector.json, with a fresh home folder, so it
-// reads no real settings and sends nothing beyond this machine.
+// reads no real settings and sends nothing beyond this machine. The processor time up to the first
+// paint is printed too: on a busy machine it varies far less than the time on the clock.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 
 struct Run {
   double first_paint_ms = 0;
+  double cpu_ms = 0;  // the program ends at its first paint, so this is its processor time up to it
   long peak_kib = 0;
   bool ok = false;
 };
@@ -79,6 +81,8 @@ Run Measure(const fs::path& program, const fs::path& home, const Screen& screen)
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
   run.peak_kib = usage.ru_maxrss;
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  run.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
   run.ok = seen.find("first-paint") != std::string::npos;
   return run;
 }
@@ -91,11 +95,12 @@ T Median(std::vector<T> v) {
 
 struct Summary {
   double ms;
+  double cpu_ms;
   long kib;
 };
 
 Summary Series(const char* name, const fs::path& program, const fs::path& scratch, int runs, const Screen& screen) {
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   std::vector<long> peaks;
   for (int i = 0; i < runs; ++i) {
     const fs::path home = scratch / (std::string(name) + std::to_string(i));
@@ -107,12 +112,13 @@ Summary Series(const char* name, const fs::path& program, const fs::path& scratc
       continue;
     }
     times.push_back(r.first_paint_ms);
+    cpu.push_back(r.cpu_ms);
     peaks.push_back(r.peak_kib);
   }
-  if (times.empty()) return {0, 0};
-  const Summary s{Median(times), Median(peaks)};
-  std::printf("%-9s %-10s start to first paint %8.1f ms   peak memory %8ld KiB   (median of %zu)\n", screen.name,
-              name, s.ms, s.kib, times.size());
+  if (times.empty()) return {0, 0, 0};
+  const Summary s{Median(times), Median(cpu), Median(peaks)};
+  std::printf("%-9s %-10s start to first paint %7.1f ms (processor %6.1f ms)   peak memory %7ld KiB   (median of %zu)\n",
+              screen.name, name, s.ms, s.cpu_ms, s.kib, times.size());
   return s;
 }
 
@@ -152,9 +158,10 @@ void Compare(const Screen& screen, const fs::path& connector, const fs::path& sc
   Series("connector", connector, scratch, 1, screen);
   const Summary bare = Series("bare-qt", BARE_WINDOW_PATH, scratch, runs, screen);
   const Summary mine = Series("connector", connector, scratch, runs, screen);
-  if (bare.ms > 0 && bare.kib > 0 && mine.ms > 0) {
-    std::printf("%-9s ratio connector / bare Qt window: first paint %.2f, peak memory %.2f\n", screen.name,
-                mine.ms / bare.ms, static_cast<double>(mine.kib) / static_cast<double>(bare.kib));
+  if (bare.ms > 0 && bare.cpu_ms > 0 && bare.kib > 0 && mine.ms > 0) {
+    std::printf("%-9s ratio connector / bare Qt window: first paint %.2f (processor %.2f), peak memory %.2f\n",
+                screen.name, mine.ms / bare.ms, mine.cpu_ms / bare.cpu_ms,
+                static_cast<double>(mine.kib) / static_cast<double>(bare.kib));
   }
 }
 
