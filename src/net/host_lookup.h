@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -21,6 +22,9 @@ struct SocketAddress {
 
 // Resolves one host name to its first IPv4 or IPv6 address; may block for as long as it likes.
 using HostResolver = std::function<std::optional<SocketAddress>(const std::string& host)>;
+
+// The same address at `port` (network order is the platform file's business).
+SocketAddress WithPort(SocketAddress address, std::uint16_t port);
 
 // The system's resolver (getaddrinfo).
 std::optional<SocketAddress> ResolveWithSystem(const std::string& host);

@@ -1,6 +1,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "net/host_lookup.h"
@@ -39,6 +40,15 @@ std::optional<SocketAddress> FirstAddress(const std::string& host, int flags) {
 }
 
 }  // namespace
+
+SocketAddress WithPort(SocketAddress address, std::uint16_t port) {
+  sockaddr_storage sa{};
+  std::memcpy(&sa, address.bytes.data(), std::min(address.size, sizeof sa));
+  if (sa.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(sa).sin_port = htons(port);
+  if (sa.ss_family == AF_INET6) reinterpret_cast<sockaddr_in6&>(sa).sin6_port = htons(port);
+  std::memcpy(address.bytes.data(), &sa, std::min(address.size, sizeof sa));
+  return address;
+}
 
 std::optional<SocketAddress> ResolveWithSystem(const std::string& host) { return FirstAddress(host, 0); }
 

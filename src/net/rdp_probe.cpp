@@ -61,15 +61,19 @@ bool AwaitConfirm(RdpSocket& socket, Clock::time_point deadline, const std::stop
 
 class SocketRdpProbe : public RdpProbe {
  public:
-  explicit SocketRdpProbe(RdpSocketFactory sockets) : sockets_(std::move(sockets)) {}
+  SocketRdpProbe(RdpSocketFactory sockets, HostResolver resolve)
+      : sockets_(std::move(sockets)), resolve_(std::move(resolve)) {}
 
   RdpTry Try(const std::string& host, std::uint16_t port, std::uint32_t timeout_ms, std::stop_token stop) override {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     if (stop.stop_requested()) return {};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const std::optional<SocketAddress> address = LookupHost(resolve_, host, left, stop);
+    if (!address) return {};
     const std::unique_ptr<RdpSocket> socket = sockets_();
-    if (!socket || !socket->Resolve(host, port)) return {};
+    if (!socket) return {};
     const auto connect_at = Clock::now();
-    if (!socket->StartConnect()) return {};
+    if (!socket->StartConnect(*address, port)) return {};
     if (!WaitUntil(*socket, Direction::Write, deadline, stop) || !socket->Connected()) return {};
     static const auto request = BuildRdpConnectionRequest();
     if (!SendAll(*socket, request, deadline, stop)) return {};
@@ -80,12 +84,13 @@ class SocketRdpProbe : public RdpProbe {
 
  private:
   RdpSocketFactory sockets_;
+  HostResolver resolve_;
 };
 
 }  // namespace
 
-std::unique_ptr<RdpProbe> MakeRdpProbe(RdpSocketFactory sockets) {
-  return std::make_unique<SocketRdpProbe>(std::move(sockets));
+std::unique_ptr<RdpProbe> MakeRdpProbe(RdpSocketFactory sockets, HostResolver resolve) {
+  return std::make_unique<SocketRdpProbe>(std::move(sockets), std::move(resolve));
 }
 
 TPingValues ProbeRdpService(RdpProbe& probe, const std::string& host, std::uint16_t port,

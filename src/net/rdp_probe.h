@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/host_lookup.h"
 #include "net/ping_values.h"
 
 // Whether a host's RDP service itself answers, and how fast: a firewall or load balancer may
@@ -55,10 +56,8 @@ struct RdpIo {
 class RdpSocket {
  public:
   virtual ~RdpSocket() = default;
-  // Looks the host up as the pings do (the first address, IPv4 or IPv6).
-  virtual bool Resolve(const std::string& host, std::uint16_t port) = 0;
-  // Begins connecting to the resolved address without waiting for it.
-  virtual bool StartConnect() = 0;
+  // Begins connecting to the address, at `port`, without waiting for it.
+  virtual bool StartConnect(const SocketAddress& to, std::uint16_t port) = 0;
   // Waits at most timeout_ms until the socket can be written (or the connect has ended) or read.
   virtual RdpWait WaitWritable(int timeout_ms) = 0;
   virtual RdpWait WaitReadable(int timeout_ms) = 0;
@@ -73,7 +72,9 @@ using RdpSocketFactory = std::function<std::unique_ptr<RdpSocket>()>;
 std::unique_ptr<RdpSocket> MakeSystemRdpSocket();
 
 // The probe over sockets from `sockets`; the system's by default.
-std::unique_ptr<RdpProbe> MakeRdpProbe(RdpSocketFactory sockets = MakeSystemRdpSocket);
+// Names are looked up as the pings look them up: abandoned, never waited out, when a stop comes.
+std::unique_ptr<RdpProbe> MakeRdpProbe(RdpSocketFactory sockets = MakeSystemRdpSocket,
+                                       HostResolver resolve = ResolveWithSystem);
 inline std::unique_ptr<RdpProbe> MakeSystemRdpProbe() { return MakeRdpProbe(); }
 
 // kRdpProbeTries tries at one host, one after another, summed up as a ping probe sums up its

@@ -1,4 +1,3 @@
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,33 +11,6 @@
 
 namespace {
 
-struct Address {
-  sockaddr_storage sa{};
-  socklen_t len = 0;
-};
-
-// The one place the probe looks a name up: the first address, as the pings take it.
-std::optional<Address> ResolveRdpTarget(const std::string& host, std::uint16_t port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (host.empty() || getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
-    return std::nullopt;
-  }
-  Address a;
-  const bool usable = (found->ai_family == AF_INET || found->ai_family == AF_INET6) && found->ai_addrlen <= sizeof a.sa;
-  if (usable) {
-    std::memcpy(&a.sa, found->ai_addr, found->ai_addrlen);
-    a.len = found->ai_addrlen;
-  }
-  freeaddrinfo(found);
-  if (!usable) return std::nullopt;
-  return a;
-}
-
 bool Transient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
 class PosixRdpSocket : public RdpSocket {
@@ -47,16 +19,12 @@ class PosixRdpSocket : public RdpSocket {
     if (fd_ >= 0) close(fd_);
   }
 
-  bool Resolve(const std::string& host, std::uint16_t port) override {
-    target_ = ResolveRdpTarget(host, port);
-    return target_.has_value();
-  }
-
-  bool StartConnect() override {
-    if (!target_) return false;
-    fd_ = socket(target_->sa.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  bool StartConnect(const SocketAddress& to, std::uint16_t port) override {
+    const SocketAddress target = WithPort(to, port);
+    const auto* sa = reinterpret_cast<const sockaddr*>(target.bytes.data());
+    fd_ = socket(sa->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd_ < 0) return false;
-    if (connect(fd_, reinterpret_cast<const sockaddr*>(&target_->sa), target_->len) == 0) return true;
+    if (connect(fd_, sa, static_cast<socklen_t>(target.size)) == 0) return true;
     // An interrupted non-blocking connect goes on by itself, like one in progress.
     return errno == EINPROGRESS || errno == EINTR;
   }
@@ -94,7 +62,6 @@ class PosixRdpSocket : public RdpSocket {
     return RdpWait::Failed;
   }
 
-  std::optional<Address> target_;
   int fd_ = -1;
 };
 

@@ -18,33 +18,6 @@ struct WinsockSession {
   bool started = false;
 };
 
-struct Address {
-  sockaddr_storage sa{};
-  int len = 0;
-};
-
-// The one place the probe looks a name up: the first address, as the pings take it.
-std::optional<Address> ResolveRdpTarget(const std::string& host, std::uint16_t port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (host.empty() || getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
-    return std::nullopt;
-  }
-  Address a;
-  const bool usable = (found->ai_family == AF_INET || found->ai_family == AF_INET6) && found->ai_addrlen <= sizeof a.sa;
-  if (usable) {
-    std::memcpy(&a.sa, found->ai_addr, found->ai_addrlen);
-    a.len = static_cast<int>(found->ai_addrlen);
-  }
-  freeaddrinfo(found);
-  if (!usable) return std::nullopt;
-  return a;
-}
-
 bool Transient(int error) { return error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINPROGRESS; }
 
 class WinRdpSocket : public RdpSocket {
@@ -53,19 +26,15 @@ class WinRdpSocket : public RdpSocket {
     if (s_ != INVALID_SOCKET) closesocket(s_);
   }
 
-  bool Resolve(const std::string& host, std::uint16_t port) override {
+  bool StartConnect(const SocketAddress& to, std::uint16_t port) override {
     if (!winsock_.started) return false;
-    target_ = ResolveRdpTarget(host, port);
-    return target_.has_value();
-  }
-
-  bool StartConnect() override {
-    if (!target_) return false;
-    s_ = WSASocketW(target_->sa.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    const SocketAddress target = WithPort(to, port);
+    const auto* sa = reinterpret_cast<const sockaddr*>(target.bytes.data());
+    s_ = WSASocketW(sa->sa_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (s_ == INVALID_SOCKET) return false;
     u_long non_blocking = 1;
     if (ioctlsocket(s_, FIONBIO, &non_blocking) != 0) return false;
-    if (connect(s_, reinterpret_cast<const sockaddr*>(&target_->sa), target_->len) == 0) return true;
+    if (connect(s_, sa, static_cast<int>(target.size)) == 0) return true;
     return WSAGetLastError() == WSAEWOULDBLOCK;
   }
 
@@ -106,7 +75,6 @@ class WinRdpSocket : public RdpSocket {
   }
 
   WinsockSession winsock_;
-  std::optional<Address> target_;
   SOCKET s_ = INVALID_SOCKET;
 };
 

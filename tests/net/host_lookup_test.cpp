@@ -6,6 +6,7 @@
 #include <stop_token>
 
 #include "net/icmp_echo.h"
+#include "net/rdp_probe.h"
 #include "net/silent_resolver.h"
 
 namespace {
@@ -71,6 +72,19 @@ TEST(HostLookup, TheSystemEchoGivesUpOnASilentResolver) {
   while (resolver.Asked() < 2) std::this_thread::sleep_for(1ms);
   stop.request_stop();
   EXPECT_EQ(waiting.get().status, EchoStatus::Other);
+}
+
+// The RDP service probe looks names up the same way: a silent resolver costs one try its time limit,
+// and a stop request ends the try at once.
+TEST(HostLookup, TheRdpProbeGivesUpOnASilentResolver) {
+  SilentResolver resolver;
+  auto probe = MakeRdpProbe(MakeSystemRdpSocket, resolver.Resolver());
+  EXPECT_FALSE(probe->Try("silent.test", kRdpServicePort, 100).answered);
+  std::stop_source stop;
+  auto waiting = std::async(std::launch::async, [&] { return probe->Try("silent.test", kRdpServicePort, 3600000, stop.get_token()); });
+  while (resolver.Asked() < 2) std::this_thread::sleep_for(1ms);
+  stop.request_stop();
+  EXPECT_FALSE(waiting.get().answered);
 }
 
 }  // namespace

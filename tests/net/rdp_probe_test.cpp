@@ -105,8 +105,7 @@ class ScriptedSocket : public RdpSocket {
  public:
   ScriptedSocket(SocketScript script, SocketRecord& record) : s_(std::move(script)), record_(record) {}
 
-  bool Resolve(const std::string&, std::uint16_t) override { return s_.resolves; }
-  bool StartConnect() override {
+  bool StartConnect(const SocketAddress&, std::uint16_t) override {
     ++record_.connects_started;
     return true;
   }
@@ -158,7 +157,10 @@ TEST(RdpProbe, CarriesOnThroughShortWritesAndPiecemealReads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SocketRecord record;
-    auto probe = MakeRdpProbe([&] { return std::make_unique<ScriptedSocket>(c.script, record); });
+    const HostResolver resolve = [&](const std::string&) {
+      return c.script.resolves ? NumericAddress("127.0.0.1") : std::nullopt;
+    };
+    auto probe = MakeRdpProbe([&] { return std::make_unique<ScriptedSocket>(c.script, record); }, resolve);
     EXPECT_EQ(probe->Try("h", kRdpServicePort, 5000).answered, c.answered);
     EXPECT_EQ(record.sent, c.sent);
     EXPECT_EQ(record.connects_started, c.script.resolves ? 1 : 0);
