@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/control_bindings.h"
 #include "app/qor_form.h"
 #include "app/win32/connector_window.h"
 #include "app/win32/control_ids.h"
@@ -9,49 +10,7 @@
 
 namespace {
 
-using Handler = void (*)(TQorForm&);
-
-struct LabelBinding {
-  ControlId id;
-  TLabel TQorForm::*state;
-};
-
-constexpr LabelBinding kLabels[] = {
-    {ControlId::lUser, &TQorForm::lUser},       {ControlId::lServer, &TQorForm::lServer},
-    {ControlId::lPassword, &TQorForm::lPassword}, {ControlId::lWindowSize, &TQorForm::lWindowSize},
-    {ControlId::lColor, &TQorForm::lColor},     {ControlId::lKeys, &TQorForm::lKeys},
-    {ControlId::lVersion, &TQorForm::lVersion}, {ControlId::lLanguage, &TQorForm::lLanguage},
-};
-
-struct CheckBinding {
-  ControlId id;
-  TCheckBox TQorForm::*state;
-  Handler click;  // null: the box has no handler
-};
-
-constexpr CheckBinding kChecks[] = {
-    {ControlId::cbSaveCred, &TQorForm::cbSaveCred, nullptr},
-    {ControlId::cbAutoConnect, &TQorForm::cbAutoConnect, nullptr},
-    {ControlId::cbRedirectclipboard, &TQorForm::cbRedirectclipboard, [](TQorForm& f) { f.cbRedirectclipboardClick(); }},
-    {ControlId::cbRedirectprinters, &TQorForm::cbRedirectprinters, [](TQorForm& f) { f.cbRedirectprintersClick(); }},
-    {ControlId::cbDisplayconnectionbar, &TQorForm::cbDisplayconnectionbar, [](TQorForm& f) { f.cbDisplayconnectionbarClick(); }},
-    {ControlId::cbAllow_font_smoothing, &TQorForm::cbAllow_font_smoothing, [](TQorForm& f) { f.cbAllow_font_smoothingClick(); }},
-    {ControlId::cbBitmapcachepersistenable, &TQorForm::cbBitmapcachepersistenable,
-     [](TQorForm& f) { f.cbBitmapcachepersistenableClick(); }},
-    {ControlId::cbCompression, &TQorForm::cbCompression, [](TQorForm& f) { f.cbCompressionClick(); }},
-};
-
-struct ButtonBinding {
-  ControlId id;
-  TButton TQorForm::*state;
-  Handler click;
-};
-
-constexpr ButtonBinding kButtons[] = {
-    {ControlId::bConnect, &TQorForm::bConnect, [](TQorForm& f) { f.bConnectClick(); }},
-    {ControlId::bDiag, &TQorForm::bDiag, [](TQorForm& f) { f.bDiagClick(); }},
-    {ControlId::bDiagCopy, &TQorForm::bDiagCopy, [](TQorForm& f) { f.bDiagCopyClick(); }},
-};
+using namespace bindings;
 
 // A combo box seen through its entries' texts and its selection, whatever object its entries carry.
 struct ComboView {
@@ -80,20 +39,6 @@ constexpr ComboBinding kCombos[] = {
     {ControlId::cbKeys, [](TQorForm& f) { return ViewOf(f.cbKeys); }, [](TQorForm& f) { f.cbKeysChange(); }},
     {ControlId::cbLang, [](TQorForm& f) { return ViewOf(f.cbLang); }, [](TQorForm& f) { f.cbLangChange(); }},
 };
-
-struct EditBinding {
-  ControlId id;
-  TEdit TQorForm::*state;
-  Handler key_press;
-  Handler mouse_down;
-};
-
-constexpr EditBinding kEdits[] = {
-    {ControlId::eUser, &TQorForm::eUser, [](TQorForm& f) { f.eUserKeyPress(); }, [](TQorForm& f) { f.eUserMouseDown(); }},
-    {ControlId::ePassword, &TQorForm::ePassword, [](TQorForm& f) { f.ePasswordKeyPress(); }, [](TQorForm& f) { f.ePasswordMouseDown(); }},
-};
-
-constexpr TTabSheet TQorForm::*kSheets[] = {&TQorForm::tabConnect, &TQorForm::tabSettings, &TQorForm::tabDiag};
 
 COLORREF ToColorRef(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
