@@ -15,31 +15,17 @@
 #include "net/netns_rdp_hosts.h"
 #include "net/rdp_probe.h"
 #include "net/server_selection.h"
+#include "timed_selection.h"
 
 namespace {
 
 constexpr double kIcmpOnlyLimitMs = 2 * 800.0;
 
-double SelectOnce(IcmpEcho& echo, RdpProbe* rdp, const std::vector<std::string>& hosts, std::string* chosen) {
-  ManualUiThread ui;
-  ServerSelection selection(ui, echo, RdpFallback{rdp});
-  std::vector<std::string> texts = {"auto"};
-  texts.insert(texts.end(), hosts.begin(), hosts.end());
-  const ServerList list = MakeServerList(texts);
-  std::optional<std::optional<std::string>> answer;
-  const auto t0 = std::chrono::steady_clock::now();
-  selection.SelectServer("auto", list, "", [&](std::optional<std::string> h) { answer = std::move(h); });
-  ui.RunUntil([&] { return answer.has_value(); });
-  const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  *chosen = answer && *answer ? **answer : "(none)";
-  return ms;
-}
-
 void Report(const char* name, IcmpEcho& echo, RdpProbe* rdp, const std::vector<std::string>& hosts, int runs) {
   double total = 0, worst = 0;
   std::string chosen;
   for (int i = 0; i < runs; ++i) {
-    const double ms = SelectOnce(echo, rdp, hosts, &chosen);
+    const double ms = TimeSelection(echo, rdp, hosts, &chosen);
     total += ms;
     worst = ms > worst ? ms : worst;
   }

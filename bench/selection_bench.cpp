@@ -15,30 +15,15 @@
 #include "common/ui_thread.h"
 #include "net/icmp_echo.h"
 #include "net/server_selection.h"
+#include "timed_selection.h"
 
 namespace {
-
-double SelectOnce(const std::vector<std::string>& hosts, std::string* chosen) {
-  ManualUiThread ui;
-  auto echo = MakeSystemIcmpEcho();
-  ServerSelection selection(ui, *echo);
-  std::vector<std::string> texts = {"auto"};
-  texts.insert(texts.end(), hosts.begin(), hosts.end());
-  const ServerList list = MakeServerList(texts);
-  std::optional<std::optional<std::string>> answer;
-  const auto t0 = std::chrono::steady_clock::now();
-  selection.SelectServer("auto", list, "", [&](std::optional<std::string> h) { answer = std::move(h); });
-  ui.RunUntil([&] { return answer.has_value(); });
-  const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  *chosen = answer && *answer ? **answer : "(none)";
-  return ms;
-}
 
 void Report(const char* name, const std::vector<std::string>& hosts, double limit_ms, int runs) {
   double total = 0, worst = 0;
   std::string chosen;
   for (int i = 0; i < runs; ++i) {
-    const double ms = SelectOnce(hosts, &chosen);
+    const double ms = TimeSelection(*MakeSystemIcmpEcho(), nullptr, hosts, &chosen);
     total += ms;
     worst = ms > worst ? ms : worst;
   }
