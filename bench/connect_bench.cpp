@@ -2,8 +2,8 @@
 // file, the password's protection and the launch request. The client itself is a stand-in.
 #include <benchmark/benchmark.h>
 
-#include "app/form_fakes.h"
-#include "app/qor_form.h"
+#include "app/form/form_fakes.h"
+#include "app/form/qor_form.h"
 #include "common/ui_thread.h"
 #include "session/data_protection.h"
 #include "support/environment.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "app/form_fakes.h"
-#include "app/qor_form.h"
+#include "app/form/form_fakes.h"
+#include "app/form/qor_form.h"
 #include "common/ui_thread.h"
 #include "net/diag_controller.h"
 #include "net/icmp_echo.h"

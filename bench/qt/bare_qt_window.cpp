@@ -13,7 +13,7 @@
 #include <QTabWidget>
 
 #include "app/qt/first_paint_probe.h"
-#include "app/window_layout.h"
+#include "app/form/window_layout.h"
 #include "lang/lang_strings.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/deployment_config.h"
+#include "config/deployment_config.h"
 #include "common/environment.h"
 #include "common/secure_wipe.h"
 #include "common/system_error.h"

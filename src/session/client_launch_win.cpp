@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/deployment_config.h"
+#include "config/deployment_config.h"
 #include "common/system_error.h"
 #include "common/text.h"
 #include "session/client_launch.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/deployment_config.h"
+#include "config/deployment_config.h"
 #include "session/client_launch.h"
 #include "support/environment.h"
 #include "support/files.h"

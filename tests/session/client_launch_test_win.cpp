@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/deployment_config.h"
+#include "config/deployment_config.h"
 #include "common/paths.h"
 #include "session/client_launch.h"
 #include "support/environment.h"

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include "app/qor_form.h"
+#include "app/form/qor_form.h"
 
 namespace {
 

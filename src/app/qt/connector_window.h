@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-#include "app/window_layout.h"
+#include "app/form/window_layout.h"
 
 class QLabel;
 class QMenu;

@@ -15,8 +15,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "app/control_bindings.h"
-#include "app/qor_form.h"
+#include "app/form/control_bindings.h"
+#include "app/form/qor_form.h"
 #include "app/qt/connector_window.h"
 #include "app/qt/memo_positions.h"
 

@@ -6,13 +6,13 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/deployment_config.h"
+#include "config/deployment_config.h"
 #include "app/qt/connector_window.h"
 #include "app/qt/first_paint_probe.h"
 #include "app/qt/qt_connector.h"
 #include "app/qt/session_signals.h"
 #include "app/qt/single_instance.h"
-#include "app/window_layout.h"
+#include "app/form/window_layout.h"
 #include "common/folders.h"
 #include "net/icmp_echo.h"
 #include "session/client_launch.h"

@@ -1,6 +1,6 @@
 #include "app/qt/qt_connector.h"
 
-#include "app/qor_form.h"
+#include "app/form/qor_form.h"
 #include "app/qt/app_event_hooks.h"
 #include "app/qt/connector_window.h"
 #include "app/qt/form_binding.h"

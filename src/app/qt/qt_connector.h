@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/qor_form.h"
+#include "app/form/qor_form.h"
 
 class AppEventHooks;
 class ClientLauncher;

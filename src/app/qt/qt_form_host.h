@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "app/form_host.h"
+#include "app/form/form_host.h"
 
 class ConnectorWindow;
 

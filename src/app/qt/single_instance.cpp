@@ -9,9 +9,9 @@
 #include <QLocalSocket>
 #include <QThread>
 
-#include "app/instance_session.h"
-#include "app/qt/instance_key.h"
-#include "app/qt/peer_credentials.h"
+#include "app/instance/instance_session.h"
+#include "app/instance/runtime_folder.h"
+#include "app/instance/peer_credentials.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <QObject>
 
-#include "app/instance_rule.h"
+#include "app/instance/instance_rule.h"
 
 class QLocalServer;
 class QLocalSocket;

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "app/window_layout.h"
+#include "app/form/window_layout.h"
 
 class ConnectorWindow {
  public:

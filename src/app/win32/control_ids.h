@@ -3,7 +3,7 @@
 // Command identifiers of the window's controls, so Win32 code (and tests reading the window back)
 // can find a control with GetDlgItem on its page.
 
-#include "app/window_layout.h"
+#include "app/form/window_layout.h"
 
 inline constexpr int kFirstControlCommand = 1000;
 

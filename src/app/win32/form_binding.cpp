@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "app/control_bindings.h"
-#include "app/qor_form.h"
+#include "app/form/control_bindings.h"
+#include "app/form/qor_form.h"
 #include "app/win32/connector_window.h"
 #include "app/win32/control_ids.h"
 #include "app/win32/wide.h"

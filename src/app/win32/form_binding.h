@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_layout.h"
+#include "app/form/window_layout.h"
 
 class ConnectorWindow;
 class TQorForm;

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "app/deployment_config.h"
+#include "config/deployment_config.h"
 #include "app/win32/single_instance.h"
 #include "app/win32/win32_connector.h"
 #include "app/win32/wide.h"
-#include "app/window_layout.h"
+#include "app/form/window_layout.h"
 #include "common/folders.h"
 #include "net/icmp_echo.h"
 #include "session/client_launch.h"

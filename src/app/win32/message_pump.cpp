@@ -1,6 +1,6 @@
 #include "app/win32/message_pump.h"
 
-#include "app/qor_form.h"
+#include "app/form/qor_form.h"
 
 bool IsInputMessage(unsigned message) {
   return message == kMsgKeyDown || (message >= kMsgMouseFirst && message <= kMsgMouseLast);

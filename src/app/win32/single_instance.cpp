@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/instance_key.h"
+#include "app/instance/instance_key.h"
 #include "app/win32/wide.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/instance_rule.h"
+#include "app/instance/instance_rule.h"
 
 class Win32SingleInstance final : public InstanceRendezvous {
  public:

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/qor_form.h"
+#include "app/form/qor_form.h"
 
 class ConnectorWindow;
 class FormBinding;

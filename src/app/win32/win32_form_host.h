@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/form_host.h"
+#include "app/form/form_host.h"
 
 class ConnectorWindow;
 class MessagePump;

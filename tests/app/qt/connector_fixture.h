@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/deployment_config.h"
+#include "config/deployment_config.h"
 #include "app/qt/qt_connector.h"
 #include "net/icmp_echo.h"
 #include "session/client_launch.h"

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/qor_form.h"
+#include "app/form/qor_form.h"
 #include "app/qt/connector_window.h"
 #include "app/qt/form_binding.h"
 #include "app/qt/qt_form_host.h"

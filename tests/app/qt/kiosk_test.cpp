@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/deployment_config.h"
+#include "config/deployment_config.h"
 #include "session/profile_fields.h"
 #include "settings/settings_io.h"
 #include "settings/settings_store.h"

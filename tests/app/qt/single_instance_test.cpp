@@ -10,9 +10,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "app/instance_rule.h"
-#include "app/instance_session.h"
-#include "app/qt/instance_key.h"
+#include "app/instance/instance_rule.h"
+#include "app/instance/instance_session.h"
+#include "app/instance/runtime_folder.h"
 #include "app/qt/single_instance.h"
 #include "app/qt/serve_events.h"
 #include "support/environment.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/deployment_config.h"
+#include "config/deployment_config.h"
 #include "app/win32/wide.h"
 #include "support/files.h"
 #include "update/file_version.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "app/form_fakes.h"
+#include "app/form/form_fakes.h"
 #include "app/win32/connector_window.h"
 #include "app/win32/control_ids.h"
 #include "app/win32/form_binding.h"

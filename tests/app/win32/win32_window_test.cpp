@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/win32/dpi.h"
-#include "app/window_sizes.h"
+#include "app/form/window_sizes.h"
 #include "lang/lang_strings.h"
 #include "app/win32/win32_ui_thread.h"
 #include "win32_fixture.h"

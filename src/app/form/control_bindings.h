@@ -1,0 +1,70 @@
+#pragma once
+
+// Which piece of the window's state each label, check box, button and edit box shows, and the
+// handler its event runs: one table every front end binds its widgets by.
+
+#include "app/form/qor_form.h"
+#include "app/form/window_layout.h"
+
+namespace bindings {
+
+using Handler = void (*)(TQorForm&);
+
+struct LabelBinding {
+  ControlId id;
+  TLabel TQorForm::*state;
+};
+
+inline constexpr LabelBinding kLabels[] = {
+    {ControlId::lUser, &TQorForm::lUser},       {ControlId::lServer, &TQorForm::lServer},
+    {ControlId::lPassword, &TQorForm::lPassword}, {ControlId::lWindowSize, &TQorForm::lWindowSize},
+    {ControlId::lColor, &TQorForm::lColor},     {ControlId::lKeys, &TQorForm::lKeys},
+    {ControlId::lVersion, &TQorForm::lVersion}, {ControlId::lLanguage, &TQorForm::lLanguage},
+};
+
+struct CheckBinding {
+  ControlId id;
+  TCheckBox TQorForm::*state;
+  Handler click;  // null: the box has no handler
+};
+
+inline constexpr CheckBinding kChecks[] = {
+    {ControlId::cbSaveCred, &TQorForm::cbSaveCred, nullptr},
+    {ControlId::cbAutoConnect, &TQorForm::cbAutoConnect, nullptr},
+    {ControlId::cbRedirectclipboard, &TQorForm::cbRedirectclipboard, [](TQorForm& f) { f.cbRedirectclipboardClick(); }},
+    {ControlId::cbRedirectprinters, &TQorForm::cbRedirectprinters, [](TQorForm& f) { f.cbRedirectprintersClick(); }},
+    {ControlId::cbDisplayconnectionbar, &TQorForm::cbDisplayconnectionbar, [](TQorForm& f) { f.cbDisplayconnectionbarClick(); }},
+    {ControlId::cbAllow_font_smoothing, &TQorForm::cbAllow_font_smoothing, [](TQorForm& f) { f.cbAllow_font_smoothingClick(); }},
+    {ControlId::cbBitmapcachepersistenable, &TQorForm::cbBitmapcachepersistenable,
+     [](TQorForm& f) { f.cbBitmapcachepersistenableClick(); }},
+    {ControlId::cbCompression, &TQorForm::cbCompression, [](TQorForm& f) { f.cbCompressionClick(); }},
+};
+
+struct ButtonBinding {
+  ControlId id;
+  TButton TQorForm::*state;
+  Handler click;
+};
+
+inline constexpr ButtonBinding kButtons[] = {
+    {ControlId::bConnect, &TQorForm::bConnect, [](TQorForm& f) { f.bConnectClick(); }},
+    {ControlId::bDiag, &TQorForm::bDiag, [](TQorForm& f) { f.bDiagClick(); }},
+    {ControlId::bDiagCopy, &TQorForm::bDiagCopy, [](TQorForm& f) { f.bDiagCopyClick(); }},
+};
+
+struct EditBinding {
+  ControlId id;
+  TEdit TQorForm::*state;
+  Handler key_press;
+  Handler mouse_down;
+};
+
+inline constexpr EditBinding kEdits[] = {
+    {ControlId::eUser, &TQorForm::eUser, [](TQorForm& f) { f.eUserKeyPress(); }, [](TQorForm& f) { f.eUserMouseDown(); }},
+    {ControlId::ePassword, &TQorForm::ePassword, [](TQorForm& f) { f.ePasswordKeyPress(); }, [](TQorForm& f) { f.ePasswordMouseDown(); }},
+};
+
+// The pages, in the tab control's order.
+inline constexpr TTabSheet TQorForm::*kSheets[] = {&TQorForm::tabConnect, &TQorForm::tabSettings, &TQorForm::tabDiag};
+
+}  // namespace bindings

@@ -1,0 +1,198 @@
+#pragma once
+
+// The connector's window as GUI-free logic: every control as state, every handler as a method.
+// A front end builds its widgets from window_layout.h, draws this state, forwards events to the
+// handlers and implements FormHost. Everything here runs on the UI thread.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/form/controls.h"
+#include "config/deployment_config.h"
+#include "app/form/form_host.h"
+#include "common/folders.h"
+#include "common/ui_thread.h"
+#include "net/diag_view.h"
+#include "net/local_time.h"
+#include "net/ping_values.h"
+#include "net/rdp_probe.h"
+#include "session/client_launch.h"
+#include "session/rdp_settings.h"
+#include "settings/settings_io.h"
+#include "update/file_version.h"
+
+class DataProtection;
+class DiagController;
+class HttpClient;
+class IcmpEcho;
+class ServerSelection;
+class SettingsStore;
+struct DiagPacing;
+
+// Input messages that count as the user being at the keyboard or the mouse.
+inline constexpr unsigned kMsgKeyDown = 0x0100;
+inline constexpr unsigned kMsgMouseFirst = 0x0200;
+inline constexpr unsigned kMsgMouseLast = 0x020E;
+
+// The platform's services for the window's logic; the same on every front end.
+struct FormBackends {
+  SettingsStore& store;
+  ClientLauncher& launcher;
+  DataProtection& protection;
+  HttpClient& http;
+  IcmpEcho& echo;
+  DeploymentConfig config;
+  std::filesystem::path executable;  // the running program, for its version
+};
+
+struct FormServices {
+  FormHost& host;
+  UiThread& ui;
+  FormBackends backends;
+  TRdpSettings& rdp = RdpSettings;
+  TAppSettings& app = AppSettings;
+  std::function<folders::Lookup()> local_app_data = folders::LocalAppData;
+  LocalClock clock = LocalNow;
+  std::function<TFileVersionInfo(const std::filesystem::path&)> version_info = FileVersionInfo;
+  std::shared_ptr<const DiagPacing> diag_pacing;   // tests shorten the workers' pauses
+  // The RDP service probe, made only when the deployment turns the fallback on.
+  std::function<std::unique_ptr<RdpProbe>()> rdp_probe = [] { return MakeSystemRdpProbe(); };
+};
+
+class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
+ public:
+  explicit TQorForm(FormServices services);
+  ~TQorForm() override;
+  TQorForm(const TQorForm&) = delete;
+  TQorForm& operator=(const TQorForm&) = delete;
+
+  // Controls, in the order of the window's declaration.
+  TEdit eUser;
+  TLabel lUser, lServer, lPassword, lWindowSize;
+  TEdit ePassword;
+  TComboBox<TScreenSize> cbWindowSize;
+  TCheckBox cbSaveCred, cbAutoConnect;
+  TComboBox<TPingValues> cbServer;
+  TButton bConnect;
+  TPageControl PageControl1;
+  TTabSheet tabConnect, tabSettings;
+  TTextComboBox cbColor, cbKeys;
+  TLabel lColor, lKeys;
+  TCheckBox cbDisplayconnectionbar, cbAllow_font_smoothing, cbBitmapcachepersistenable, cbCompression;
+  TTimer TimerIdle;
+  TPanel Panel1;
+  TCheckBox cbRedirectclipboard, cbRedirectprinters;
+  TLabel lVersion;
+  TTabSheet tabDiag;
+  TMemo mDiag;
+  TButton bDiag;
+  TMenuItem nnCopy, nnClear;
+  TButton bDiagCopy;
+  TTextComboBox cbLang;
+  TLabel lLanguage;
+  TTimer TimerDiag;
+  std::string Caption;
+
+  // Life cycle.
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormClose();
+  void AppEventsIdle();
+  void AppEventsMessage(unsigned message);
+  void TimerIdleTimer();
+  void TimerDiagTimer();
+
+  // The Connect button. Returns at once when the host must be measured; the rest of the connect
+  // runs when the measurement is done.
+  void bConnectClick();
+  bool Connecting() const { return connecting_; }
+
+  // Option handlers: the front end calls them after it has changed the control's state.
+  void cbServerChange();
+  void cbWindowSizeChange();
+  void cbColorChange();
+  void cbKeysChange();
+  void cbCompressionClick();
+  void cbDisplayconnectionbarClick();
+  void cbAllow_font_smoothingClick();
+  void cbBitmapcachepersistenableClick();
+  void cbRedirectclipboardClick();
+  void cbRedirectprintersClick();
+  void cbLangChange();
+  void eUserKeyPress();
+  void eUserMouseDown();
+  void ePasswordKeyPress();
+  void ePasswordMouseDown();
+
+  // Diagnostics page.
+  void bDiagClick();
+  void bDiagCopyClick();
+  void nnCopyClick();
+  void nnClearClick();
+
+  void AddWindowSize(const std::string& winsize, std::int32_t width, std::int32_t heigh);
+  void TranslateApp(const std::string& lang);
+
+  const std::string& LastRdpFilename() const { return last_rdp_filename_; }
+  const std::optional<ClientProcess>& mstscPi() const { return mstsc_pi_; }
+  const TFileVersionInfo& vi() const { return vi_; }
+  bool DiagnosticsWorkersExist() const;
+  // The update check started at start-up and not yet answered.
+  bool UpdateCheckPending() const { return update_pending_; }
+
+ private:
+  // CredentialBoxes
+  std::string UserText() const override { return eUser.text; }
+  void SetUserText(const std::string& text) override { eUser.text = text; }
+  std::string PasswordText() const override { return ePassword.text; }
+  void SetPasswordText(const std::string& text) override { ePassword.text = text; }
+  bool SaveCredChecked() const override { return cbSaveCred.checked; }
+  void SetSaveCredChecked(bool checked) override { cbSaveCred.checked = checked; }
+  bool AutoConnectChecked() const override { return cbAutoConnect.checked; }
+  void SetAutoConnectChecked(bool checked) override { cbAutoConnect.checked = checked; }
+  // DiagLog
+  void AppendLine(const std::string& line) override { mDiag.Append(line); }
+  // DiagButton
+  int Tag() const override { return bDiag.tag; }
+  void SetTag(int tag) override { bDiag.tag = tag; }
+  void SetCaption(const std::string& caption) override { bDiag.caption = caption; }
+  void SetEnabled(bool enabled) override { bDiag.enabled = enabled; }
+
+  void CreateControls();
+  void ShowSettingsInControls();
+  void StoreOption(const TCheckBox& box);
+  StoredPasswordKey PasswordKey() const;
+  void SetTimer(TTimer& timer, FormTimer which, bool enabled);
+
+  void SelectHost(std::function<void(std::optional<std::string>)> done);
+  void CreateDiagnostics();
+  RdpFallback Fallback() const { return {rdp_probe_.get(), kRdpServicePort}; }
+  bool ConnectValidate();
+  void ConnectWithHost(std::optional<std::string> host);
+  void ConnectFinish();
+  void StartDiagnostics(std::function<void()> then);
+  void StartUpdateCheck();
+  void AskAboutUpdate(const std::string& version);
+
+  FormServices s_;
+  TRdpSettings& rdp_;
+  TAppSettings& app_;
+  TFileVersionInfo vi_;
+  std::string last_rdp_filename_;
+  std::optional<ClientProcess> mstsc_pi_;
+  bool connecting_ = false;
+  bool closed_ = false;
+  bool update_pending_ = false;
+  bool update_asked_ = false;
+  std::function<void()> after_diag_start_;
+  std::unique_ptr<RdpProbe> rdp_probe_;  // outlives the selection and the diagnostics that use it
+  std::unique_ptr<ServerSelection> selection_;
+  std::unique_ptr<DiagController> diag_;
+  std::jthread update_worker_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

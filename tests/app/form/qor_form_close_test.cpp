@@ -1,0 +1,65 @@
+// The close never waits on the network: with the update server and the name server both silent,
+// FormClose returns, and the settings were saved before any worker was stopped.
+#include "app/form/qor_form_fixture.h"
+
+#include "net/silent_resolver.h"
+
+namespace {
+
+class CloseTest : public QorFormTest {
+ protected:
+  CloseTest() {
+    // Names only: every ping must ask the (silent) resolver.
+    config_.entry_points = {"rd1.silent.test", "rd2.silent.test", "rd3.silent.test",
+                            "rd4.silent.test", "rd5.silent.test", "rd6.silent.test"};
+    config_.excluded_entry_point = "rd2.silent.test";
+    config_.reference_host = "reference.silent.test";
+    http_.silent = true;
+  }
+
+  SilentResolver resolver_;
+  std::unique_ptr<IcmpEcho> echo_of_system_ = MakeSystemIcmpEcho(resolver_.Resolver());
+};
+
+TEST_F(CloseTest, CloseReturnsWithSettingsSavedWhileServerAndResolverAreSilent) {
+  store_.values = {{"full_address", std::string("auto")}, {"save_cred", 1}, {"username", std::string("u")}};
+  echo_override_ = echo_of_system_.get();
+  TQorForm& f = Create();
+  f.ePassword.text = "pw";
+  f.FormShow();
+  f.TimerDiagTimer();
+  // Diagnostics need a host first; it cannot be found, so they stop and the update check follows.
+  ASSERT_TRUE(Serve([&] { return http_.Asked(); }));
+  ASSERT_TRUE(f.UpdateCheckPending());
+  f.bDiagClick();  // diagnostics again: a new measurement, blocked in lookups
+  f.bConnectClick();  // and a connect measuring too
+  ASSERT_TRUE(f.Connecting());
+  ASSERT_TRUE(Serve([&] { return resolver_.Asked() > 0; }));
+
+  f.FormClose();  // returns: nothing joined waits on the resolver or the server
+
+  EXPECT_EQ(store_.values.size(), 54u);
+  EXPECT_EQ(std::get<std::string>(store_.values.at("username")), "u");
+  EXPECT_NE(std::get<std::string>(store_.values.at("password_51")), "");
+  EXPECT_FALSE(f.DiagnosticsWorkersExist());
+  EXPECT_TRUE(launcher_.requests.empty());
+  form_.reset();
+  EXPECT_TRUE(host_.questions.empty());
+}
+
+// The store is written before anything else happens at close: a close that then crashed or hung
+// would still have kept the settings.
+TEST_F(CloseTest, TheSettingsAreSavedBeforeAnyWorkerIsStopped) {
+  echo_override_ = echo_of_system_.get();
+  TQorForm& f = Create();
+  f.eUser.text = "someone";
+  f.FormShow();
+  f.TimerDiagTimer();
+  ASSERT_TRUE(Serve([&] { return http_.Asked(); }));
+  std::size_t stored_when_asked = 0;
+  http_.on_cancel = [&] { stored_when_asked = store_.values.size(); };
+  f.FormClose();
+  EXPECT_EQ(stored_when_asked, 54u) << "the update request was cancelled before the settings were saved";
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// Idle close, close, the start-up timer with diagnostics and the update question.
+#include "app/form/qor_form_fixture.h"
+
+#include "support/files.h"
+
+namespace {
+
+class LifecycleTest : public QorFormTest {
+ protected:
+  TQorForm& ConnectedInAutoMode() {
+    store_.values = {{"auto_connect", 1}, {"save_cred", 1}, {"username", std::string("u")},
+                     {"full_address", std::string("127.0.0.13")}};
+    TQorForm& f = Create();
+    f.ePassword.text = "pw";
+    f.FormActivate();
+    EXPECT_EQ(f.TimerIdle.tag, 1);
+    return f;
+  }
+};
+
+TEST_F(LifecycleTest, TheIdleCloseArmsDisarmsAndWaitsForDiagnostics) {
+  TQorForm& f = ConnectedInAutoMode();
+  f.AppEventsIdle();
+  EXPECT_TRUE(f.TimerIdle.enabled);
+  EXPECT_EQ(host_.timers[FormTimer::Idle], (std::pair{true, 10000}));
+  for (unsigned other : {0x0101u, 0x020Fu, 0x01FFu}) {
+    f.AppEventsMessage(other);
+    EXPECT_TRUE(f.TimerIdle.enabled) << other;
+  }
+  f.AppEventsMessage(0x0200);  // the mouse moves
+  EXPECT_FALSE(f.TimerIdle.enabled);
+  f.AppEventsIdle();
+  f.AppEventsMessage(kMsgKeyDown);
+  EXPECT_FALSE(f.TimerIdle.enabled);
+  f.AppEventsIdle();
+
+  f.bDiag.tag = 1;  // diagnostics running
+  f.TimerIdleTimer();
+  EXPECT_EQ(host_.closes, 0);
+  f.bDiag.tag = 0;
+  f.TimerIdleTimer();
+  EXPECT_EQ(host_.closes, 1);
+}
+
+TEST_F(LifecycleTest, NoIdleCloseWithoutAStartedClientOrWithoutAutoConnect) {
+  store_.values = {{"full_address", std::string("127.0.0.13")}};
+  TQorForm& f = Create();
+  f.eUser.text = "u";
+  f.ePassword.text = "p";
+  f.FormActivate();
+  EXPECT_TRUE(launcher_.requests.empty()) << "activation connects only in auto-connect mode";
+  f.bConnectClick();
+  EXPECT_EQ(f.TimerIdle.tag, 1);
+  f.AppEventsIdle();
+  EXPECT_FALSE(f.TimerIdle.enabled) << "the idle close belongs to auto-connect mode";
+  EXPECT_FALSE(host_.timers[FormTimer::Idle].first);
+}
+
+TEST_F(LifecycleTest, CloseSavesDeletesTheFileAndStopsDiagnostics) {
+  echo_.rtt = {{"127.0.0.13", 1}};
+  TQorForm& f = ConnectedInAutoMode();
+  ASSERT_TRUE(std::filesystem::exists(ConnectionFile()));
+  f.FormShow();
+  f.TimerDiagTimer();
+  ASSERT_TRUE(Serve([&] { return f.DiagnosticsWorkersExist(); }));
+  EXPECT_EQ(f.bDiag.tag, 1);
+  f.cbLang.item_index = 1;
+  f.cbLangChange();
+  EXPECT_EQ(f.bDiag.caption, "Stop") << "running diagnostics keep their button through a language switch";
+  f.FormClose();
+  EXPECT_FALSE(f.DiagnosticsWorkersExist());
+  EXPECT_FALSE(std::filesystem::exists(ConnectionFile()));
+  EXPECT_EQ(store_.values.size(), 54u);
+  EXPECT_EQ(store_.values.count("winposstr"), 0u);
+  EXPECT_EQ(std::get<std::int32_t>(store_.values.at("auto_connect")), 1);
+  EXPECT_EQ(std::get<std::string>(store_.values.at("username")), "u");
+}
+
+TEST_F(LifecycleTest, AConnectStillMeasuringWhenTheWindowClosesNeverStartsAClient) {
+  store_.values = {{"full_address", std::string("auto")}};
+  TQorForm& f = Create();  // every entry point silent: the measurement takes its time
+  f.eUser.text = "u";
+  f.ePassword.text = "p";
+  f.bConnectClick();
+  ASSERT_TRUE(f.Connecting());
+  f.FormClose();
+  ui_.RunUntil([] { return false; }, std::chrono::milliseconds(2000));
+  EXPECT_TRUE(launcher_.requests.empty());
+  EXPECT_FALSE(std::filesystem::exists(ConnectionFile()));
+  f.bConnectClick();
+  EXPECT_TRUE(launcher_.requests.empty());
+}
+
+TEST_F(LifecycleTest, CloseGoesOnWhenTheFileIsAlreadyGone) {
+  TQorForm& f = ConnectedInAutoMode();
+  std::filesystem::remove(ConnectionFile());
+  f.FormClose();
+  EXPECT_EQ(store_.values.size(), 54u);
+}
+
+TEST_F(LifecycleTest, TheStartUpTimerStartsDiagnosticsThenAsksAboutANewVersionOnce) {
+  echo_.rtt = {{"127.0.0.11", 1}, {"127.0.0.13", 2}};
+  http_.response = {200, "1.0.0.13\r\n"};
+  host_.answer_yes = true;
+  TQorForm& f = Create();
+  f.FormShow();
+  EXPECT_EQ(host_.timers[FormTimer::Diag], (std::pair{true, 1500}));
+  f.TimerDiagTimer();
+  EXPECT_FALSE(f.TimerDiag.enabled);
+  ASSERT_TRUE(Serve([&] { return !host_.questions.empty(); }));
+  EXPECT_TRUE(f.DiagnosticsWorkersExist()) << "asked only after diagnostics started";
+  EXPECT_EQ(f.bDiag.tag, 1);
+  EXPECT_EQ(host_.questions[0].first, "Доступна новая версия программы Brannoway v1.0.0.13, загрузить обновление?");
+  EXPECT_EQ(host_.questions[0].second, "Brannoway Remote Connector v1.0.0.12");
+  EXPECT_TRUE(host_.on_top_while_asked);
+  EXPECT_FALSE(host_.on_top);
+  EXPECT_EQ(host_.opened, std::vector<std::string>{"http://127.0.0.1:1/files/Brannoway-1.0.0.13.zip"});
+  EXPECT_EQ(http_.urls, std::vector<std::string>{"http://127.0.0.1:1/files/version"});
+  ASSERT_NE(std::find(f.mDiag.lines.begin(), f.mDiag.lines.end(), "Диагностика запущена"), f.mDiag.lines.end());
+}
+
+TEST_F(LifecycleTest, NoQuestionForTheSameVersionOrAnUnreachableServer) {
+  for (const HttpResponse& response : {HttpResponse{200, "1.0.0.12"}, HttpResponse{std::nullopt, ""}}) {
+    http_.response = response;
+    TQorForm& f = Create();
+    f.FormShow();
+    f.TimerDiagTimer();
+    ASSERT_TRUE(Serve([&] { return !f.UpdateCheckPending() && f.DiagnosticsWorkersExist(); }));
+    EXPECT_TRUE(host_.questions.empty());
+    EXPECT_FALSE(host_.on_top);
+    f.FormClose();
+  }
+}
+
+TEST_F(LifecycleTest, CopyPutsTheWholeLogOnTheClipboardAndClearEmptiesIt) {
+  TQorForm& f = Create();
+  f.mDiag.lines = {"first", "second"};
+  f.mDiag.sel_start = 3;
+  f.mDiag.sel_length = 4;
+  f.nnCopyClick();
+  EXPECT_EQ(host_.clipboard, "first\r\nsecond\r\n");
+  EXPECT_EQ(f.mDiag.sel_length, 0);
+  EXPECT_EQ(f.mDiag.sel_start, 0);
+  f.nnClearClick();
+  EXPECT_TRUE(f.mDiag.lines.empty());
+}
+
+}  // namespace

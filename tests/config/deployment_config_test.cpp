@@ -1,0 +1,64 @@
+#include "config/deployment_config.h"
+
+#include <gtest/gtest.h>
+
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(DeploymentConfig, WithoutAFileTheBuiltInValuesStand) {
+  TempDir dir;
+  const auto r = LoadDeploymentConfig(dir.path());
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.config, BuiltInDeploymentConfig());
+  EXPECT_EQ(r.config.reference_host, "8.8.8.8");
+  EXPECT_EQ(r.config.app_guid.size(), 38u);
+  EXPECT_FALSE(r.config.rdp_probe_fallback) << "the RDP fallback is off unless a deployment turns it on";
+  EXPECT_NE(std::find(r.config.entry_points.begin(), r.config.entry_points.end(), r.config.excluded_entry_point),
+            r.config.entry_points.end());
+}
+
+TEST(DeploymentConfig, AFileOverridesOnlyTheKeysItNames) {
+  TempDir dir;
+  WriteText(dir.path() / "connector.json", R"({
+    "entry_points": ["127.0.0.1", "127.0.0.2", "127.0.0.3", "localhost", "::1", "127.0.0.6"],
+    "excluded_entry_point": "127.0.0.2",
+    "update_server": "http://127.0.0.1:8080",
+    "rdp_probe_fallback": true
+  })");
+  const auto r = LoadDeploymentConfig(dir.path());
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.config.entry_points[4], "::1");
+  EXPECT_EQ(r.config.excluded_entry_point, "127.0.0.2");
+  EXPECT_EQ(r.config.update_server, "http://127.0.0.1:8080");
+  EXPECT_TRUE(r.config.rdp_probe_fallback);
+  EXPECT_EQ(r.config.app_guid, BuiltInDeploymentConfig().app_guid);
+  EXPECT_EQ(r.config.reference_host, BuiltInDeploymentConfig().reference_host);
+}
+
+TEST(DeploymentConfig, BadFilesAreReportedWithTheFileAndTheKey) {
+  struct Case {
+    const char* json;
+    const char* expected;  // part of the message after the file name
+  };
+  const Case cases[] = {
+      {"{ not json", ": not valid JSON"},
+      {"[1, 2]", ": must hold one JSON object"},
+      {R"({"entry_point": []})", ": unknown key \"entry_point\""},
+      {R"({"reference_host": 8})", ": \"reference_host\" must be a text"},
+      {R"({"entry_points": ["a", "b"]})", ": \"entry_points\" must be an array of six texts"},
+      {R"({"entry_points": ["a", "b", "c", "d", "e", 6]})", ": \"entry_points\" must be an array of six texts"},
+      {R"({"update_server": "ftp://x"})", ": \"update_server\" must begin with http:// or https://"},
+      {R"({"app_guid": null})", ": \"app_guid\" must be a text"},
+      {R"({"rdp_probe_fallback": "yes"})", ": \"rdp_probe_fallback\" must be true or false"},
+      {R"({"rdp_probe_fallback": 1})", ": \"rdp_probe_fallback\" must be true or false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const auto r = ParseDeploymentConfig(c.json, "/etc/x/connector.json");
+    EXPECT_EQ(r.error, std::string("/etc/x/connector.json") + c.expected);
+  }
+}
+
+}  // namespace
