@@ -3,6 +3,10 @@
 // Which piece of the window's state each label, check box, button and edit box shows, and the
 // handler its event runs: one table every front end binds its widgets by.
 
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
 #include "app/form/qor_form.h"
 #include "app/form/window_layout.h"
 
@@ -52,16 +56,36 @@ inline constexpr ButtonBinding kButtons[] = {
     {ControlId::bDiagCopy, &TQorForm::bDiagCopy, [](TQorForm& f) { f.bDiagCopyClick(); }},
 };
 
+// The user-name box holds plain text, the password box a SecretText; both read and written as views.
 struct EditBinding {
   ControlId id;
-  TEdit TQorForm::*state;
+  std::string_view (*text)(const TQorForm&);
+  void (*set_text)(TQorForm&, std::string_view);
+  bool (*enabled)(const TQorForm&);
+  Revision (*revision)(const TQorForm&);
   Handler key_press;
   Handler mouse_down;
 };
 
+inline std::string_view TextView(const std::string& text) { return text; }
+inline std::string_view TextView(const SecretText& text) { return text.view(); }
+
+template <auto Edit>
+constexpr EditBinding BindEdit(ControlId id, Handler key_press, Handler mouse_down) {
+  using Text = std::decay_t<decltype((std::declval<TQorForm&>().*Edit).text.get())>;
+  return {id,
+          [](const TQorForm& f) { return TextView((f.*Edit).text.get()); },
+          [](TQorForm& f, std::string_view text) { (f.*Edit).text = Text(text); },
+          [](const TQorForm& f) { return (f.*Edit).enabled.get(); },
+          [](const TQorForm& f) { return (f.*Edit).revision(); },
+          key_press,
+          mouse_down};
+}
+
 inline constexpr EditBinding kEdits[] = {
-    {ControlId::eUser, &TQorForm::eUser, [](TQorForm& f) { f.eUserKeyPress(); }, [](TQorForm& f) { f.eUserMouseDown(); }},
-    {ControlId::ePassword, &TQorForm::ePassword, [](TQorForm& f) { f.ePasswordKeyPress(); }, [](TQorForm& f) { f.ePasswordMouseDown(); }},
+    BindEdit<&TQorForm::eUser>(ControlId::eUser, [](TQorForm& f) { f.eUserKeyPress(); }, [](TQorForm& f) { f.eUserMouseDown(); }),
+    BindEdit<&TQorForm::ePassword>(ControlId::ePassword, [](TQorForm& f) { f.ePasswordKeyPress(); },
+                                   [](TQorForm& f) { f.ePasswordMouseDown(); }),
 };
 
 // The pages, in the tab control's order.

@@ -6,37 +6,55 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "app/form/shown.h"
+#include "common/secret_text.h"
 
 // Colours as 0xRRGGBB.
 inline constexpr std::uint32_t kColorBlack = 0x000000;
 inline constexpr std::uint32_t kColorRed = 0xFF0000;
 
 struct TLabel {
-  std::string caption;
-  std::uint32_t font_color = kColorBlack;
-  bool enabled = true;
-  bool visible = true;
+  Shown<std::string> caption;
+  Shown<std::uint32_t> font_color = kColorBlack;
+  Shown<bool> enabled = true;
+  Shown<bool> visible = true;
+
+  Revision revision() const { return caption.revision() + font_color.revision() + enabled.revision() + visible.revision(); }
 };
 
-struct TEdit {
-  std::string text;
-  bool enabled = true;
+template <typename Text>
+struct TEditOf {
+  Shown<Text> text;
+  Shown<bool> enabled = true;
+
+  Revision revision() const { return text.revision() + enabled.revision(); }
 };
+
+using TEdit = TEditOf<std::string>;
+
+// The password box: its text is wiped wherever it is replaced or released.
+using TPasswordEdit = TEditOf<SecretText>;
 
 struct TCheckBox {
-  std::string caption;
-  bool checked = false;
+  Shown<std::string> caption;
+  Shown<bool> checked = false;
+
+  Revision revision() const { return caption.revision() + checked.revision(); }
 };
 
 struct TButton {
-  std::string caption;
-  bool enabled = true;
+  Shown<std::string> caption;
+  Shown<bool> enabled = true;
   int tag = 0;
+
+  Revision revision() const { return caption.revision() + enabled.revision(); }
 };
 
 struct TMenuItem {
-  std::string caption;
+  Shown<std::string> caption;
 };
 
 // A selection-only drop-down list whose entries each carry one object.
@@ -45,12 +63,17 @@ struct TComboBox {
   struct Item {
     std::string text;
     std::shared_ptr<Object> object;
+
+    bool operator==(const Item&) const = default;
   };
-  std::vector<Item> items;
-  int item_index = -1;  // -1: nothing selected
+  ShownList<Item> items;
+  Shown<int> item_index = -1;  // -1: nothing selected
 
   int Count() const { return static_cast<int>(items.size()); }
   const Item* Selected() const { return item_index >= 0 && item_index < Count() ? &items[item_index] : nullptr; }
+  // Gives one entry a new text; its object and the selection stay.
+  void SetItemText(int index, std::string text) { items.Set(index, {std::move(text), items[index].object}); }
+  Revision revision() const { return items.revision() + item_index.revision(); }
 };
 
 struct NoObject {};
@@ -58,12 +81,13 @@ using TTextComboBox = TComboBox<NoObject>;
 
 // The log: its lines, and where the caret and selection stand.
 struct TMemo {
-  std::vector<std::string> lines;
-  int sel_start = 0;
-  int sel_length = 0;
+  ShownList<std::string> lines;
+  Shown<int> sel_start = 0;
+  Shown<int> sel_length = 0;
 
   void Append(std::string line) { lines.push_back(std::move(line)); }
   std::string Text() const;  // every line followed by CR LF
+  Revision revision() const { return lines.revision() + sel_start.revision() + sel_length.revision(); }
 };
 
 struct TTimer {
@@ -75,16 +99,18 @@ struct TTimer {
 enum class Page { Connect = 0, Settings = 1, Diag = 2 };
 
 struct TPageControl {
-  bool visible = true;
-  Page active_page = Page::Connect;
+  Shown<bool> visible = true;
+  Shown<Page> active_page = Page::Connect;
+
+  Revision revision() const { return visible.revision() + active_page.revision(); }
 };
 
 struct TPanel {
-  std::string caption;
+  Shown<std::string> caption;
 };
 
 struct TTabSheet {
-  std::string caption;
+  Shown<std::string> caption;
 };
 
 // Width and height of one window-size entry; 0 x 0 means full screen.

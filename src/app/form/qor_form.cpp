@@ -30,7 +30,7 @@ TQorForm::~TQorForm() {
 
 // The controls as the window is designed, before any setting is read.
 void TQorForm::CreateControls() {
-  lLanguage.caption = kLanguageLabel;
+  lLanguage.caption = std::string(kLanguageLabel);
   for (std::string_view entry : kColorEntries) cbColor.items.push_back({std::string(entry), nullptr});
   const LangTable design_texts = LangStringsFor(kLangRu);
   for (LangText t : {STR_cbKeys_1, STR_cbKeys_2, STR_cbKeys_3}) cbKeys.items.push_back({design_texts[t], nullptr});
@@ -41,7 +41,7 @@ void TQorForm::CreateControls() {
   lVersion.visible = false;
   TimerIdle = {false, 1000, 0};
   TimerDiag = {false, 1500, 0};
-  Caption = kWindowCaption;
+  Caption = std::string(kWindowCaption);
 }
 
 StoredPasswordKey TQorForm::PasswordKey() const {
@@ -63,9 +63,9 @@ void TQorForm::FormCreate() {
   PageControl1.active_page = Page::Connect;
   last_rdp_filename_.clear();
   lVersion.caption = " v" + vi_.FileVersion;
-  Caption += lVersion.caption;
+  Caption = Caption.get() + lVersion.caption.get();
 
-  for (auto& item : cbServer.items) item.object = std::make_shared<TPingValues>();
+  for (std::size_t i = 0; i < cbServer.items.size(); ++i) cbServer.items.Set(i, {cbServer.items[i].text, std::make_shared<TPingValues>()});
   cbWindowSize.items.clear();
   cbWindowSize.item_index = -1;
   for (const WindowSizeRow& row : kWindowSizes) {
@@ -108,7 +108,7 @@ void TQorForm::FormClose() {
   closed_ = true;
   SaveSettings(s_.backends.store, rdp_, app_, *this, PasswordKey());
   update_worker_.request_stop();
-  for (auto& item : cbWindowSize.items) item.object.reset();
+  for (std::size_t i = 0; i < cbWindowSize.items.size(); ++i) cbWindowSize.items.Set(i, {cbWindowSize.items[i].text, nullptr});
   if (!last_rdp_filename_.empty()) {
     std::error_code ec;
     std::filesystem::remove(paths::FromUtf8(last_rdp_filename_), ec);

@@ -73,7 +73,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   // Controls, in the order of the window's declaration.
   TEdit eUser;
   TLabel lUser, lServer, lPassword, lWindowSize;
-  TEdit ePassword;
+  TPasswordEdit ePassword;
   TComboBox<TScreenSize> cbWindowSize;
   TCheckBox cbSaveCred, cbAutoConnect;
   TComboBox<TPingValues> cbServer;
@@ -95,7 +95,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   TTextComboBox cbLang;
   TLabel lLanguage;
   TTimer TimerDiag;
-  std::string Caption;
+  Shown<std::string> Caption;
 
   // Life cycle.
   void FormCreate();
@@ -149,8 +149,8 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   // CredentialBoxes
   std::string UserText() const override { return eUser.text; }
   void SetUserText(const std::string& text) override { eUser.text = text; }
-  std::string PasswordText() const override { return ePassword.text; }
-  void SetPasswordText(const std::string& text) override { ePassword.text = text; }
+  std::string PasswordText() const override { return std::string(ePassword.text->view()); }
+  void SetPasswordText(const std::string& text) override { ePassword.text = SecretText(text); }
   bool SaveCredChecked() const override { return cbSaveCred.checked; }
   void SetSaveCredChecked(bool checked) override { cbSaveCred.checked = checked; }
   bool AutoConnectChecked() const override { return cbAutoConnect.checked; }

@@ -38,8 +38,8 @@ std::string LaunchFailureReason(const ClientLaunchResult& result) {
   return result.error;
 }
 
-bool RequireText(const TEdit& box, TLabel& label, ControlId id, TPageControl& pages, FormHost& host) {
-  if (!text::IsBlank(box.text)) return true;
+bool RequireText(std::string_view text, TLabel& label, ControlId id, TPageControl& pages, FormHost& host) {
+  if (!text::IsBlank(text)) return true;
   pages.visible = true;
   label.font_color = kColorRed;
   host.FocusControl(id);
@@ -77,12 +77,12 @@ void TQorForm::bConnectClick() {
 }
 
 bool TQorForm::ConnectValidate() {
-  if (!RequireText(eUser, lUser, ControlId::eUser, PageControl1, s_.host) ||
-      !RequireText(ePassword, lPassword, ControlId::ePassword, PageControl1, s_.host)) {
+  if (!RequireText(eUser.text.get(), lUser, ControlId::eUser, PageControl1, s_.host) ||
+      !RequireText(ePassword.text->view(), lPassword, ControlId::ePassword, PageControl1, s_.host)) {
     return false;
   }
   // A password the client could not receive whole is refused before anything is written.
-  if (!s_.backends.launcher.AcceptsPassword(ePassword.text)) {
+  if (!s_.backends.launcher.AcceptsPassword(ePassword.text->view())) {
     PageControl1.visible = true;
     lPassword.font_color = kColorRed;
     s_.host.ShowMessage(Str(STR_PasswordLineBreak), Caption, MessageIcon::Error);
@@ -104,14 +104,14 @@ void TQorForm::ConnectWithHost(std::optional<std::string> host) {
   }
   const std::string server_address = *host + ":" + kRdpPort;
   const auto file = paths::FromUtf8(last_rdp_filename_);
-  const ConnectionFileValues values{server_address, text::Trim(eUser.text),
-                                    CryptRDPPassword(ePassword.text, s_.backends.protection)};
+  const ConnectionFileValues values{server_address, text::Trim(eUser.text.get()),
+                                    CryptRDPPassword(std::string(ePassword.text->view()), s_.backends.protection)};
   if (const ConnectionFileError error = WriteConnectionFile(file, rdp_, values)) {
     s_.host.ReportError(ConnectionFileMessage(error));
     return ConnectFinish();
   }
   const ClientLaunchResult started =
-      s_.backends.launcher.Launch({file, *host, server_address, rdp_.domain, ePassword.text});
+      s_.backends.launcher.Launch({file, *host, server_address, rdp_.domain, std::string(ePassword.text->view())});
   if (started.started) {
     TimerIdle.tag = 1;
     mstsc_pi_ = started.process;

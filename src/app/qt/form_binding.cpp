@@ -52,9 +52,9 @@ void SetText(QAbstractButton* w, const std::string& text) {
 }
 // Compared in place, without a converted copy: the password box is synced on every redraw, and a
 // copy of its text on each would leave the password all over the heap.
-void SetText(QLineEdit* w, const std::string& text) {
+void SetText(QLineEdit* w, std::string_view text) {
   if (!QAnyStringView::equal(w->text(), QUtf8StringView(text.data(), static_cast<qsizetype>(text.size())))) {
-    w->setText(Q(text));
+    w->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   }
 }
 
@@ -75,7 +75,7 @@ bool SyncCombo(QComboBox* w, const TComboBox<Object>& state) {
     w->clear();
     for (const auto& item : state.items) w->addItem(Q(item.text));
   }
-  const int index = state.item_index >= 0 && state.item_index < state.Count() ? state.item_index : -1;
+  const int index = state.item_index >= 0 && state.item_index < state.Count() ? state.item_index.get() : -1;
   if (w->currentIndex() != index) w->setCurrentIndex(index);
   return !same;
 }
@@ -122,7 +122,7 @@ void FormBinding::ConnectControls() {
   for (const EditBinding& b : kEdits) {
     auto* edit = window_.ControlAs<QLineEdit>(b.id);
     connect(edit, &QLineEdit::textEdited, this, [this, b](const QString& text) {
-      (form_.*b.state).text = text.toStdString();
+      b.set_text(form_, text.toStdString());
       Sync();
     });
     edit->installEventFilter(this);
@@ -205,15 +205,15 @@ void FormBinding::Sync() {
   sync_combos(kTextCombos);
   for (const EditBinding& b : kEdits) {
     auto* edit = window_.ControlAs<QLineEdit>(b.id);
-    SetText(edit, (form_.*b.state).text);
-    edit->setEnabled((form_.*b.state).enabled);
+    SetText(edit, b.text(form_));
+    edit->setEnabled(b.enabled(form_));
   }
   QTabWidget* pages = window_.Pages();
   for (int i = 0; i < pages->count(); ++i) {
     if (pages->tabText(i) != Q((form_.*kSheets[i]).caption)) pages->setTabText(i, Q((form_.*kSheets[i]).caption));
   }
-  if (pages->currentIndex() != static_cast<int>(form_.PageControl1.active_page)) {
-    pages->setCurrentIndex(static_cast<int>(form_.PageControl1.active_page));
+  if (pages->currentIndex() != static_cast<int>(form_.PageControl1.active_page.get())) {
+    pages->setCurrentIndex(static_cast<int>(form_.PageControl1.active_page.get()));
   }
   pages->setVisible(form_.PageControl1.visible);
   SetText(window_.Panel(), form_.Panel1.caption);

@@ -15,7 +15,7 @@ using namespace bindings;
 // A combo box seen through its entries' texts and its selection, whatever object its entries carry.
 struct ComboView {
   std::vector<std::string> texts;
-  int* item_index;
+  Shown<int>* item_index;
 };
 
 template <typename Object>
@@ -115,7 +115,7 @@ void FormBinding::Command(ControlId id, WORD code) {
   for (const EditBinding& b : kEdits) {
     if (b.id != id || code != EN_CHANGE) continue;
     shown_text_[static_cast<std::size_t>(id)] = TextOf(control);
-    (form_.*b.state).text = Utf8(shown_text_[static_cast<std::size_t>(id)]);
+    b.set_text(form_, Utf8(shown_text_[static_cast<std::size_t>(id)]));
     return Sync();
   }
 }
@@ -130,7 +130,7 @@ void FormBinding::EditInput(ControlId id, UINT message) {
 void FormBinding::Sync() {
   if (syncing_) return;
   syncing_ = true;
-  const auto set_text = [this](ControlId id, const std::string& utf8) {
+  const auto set_text = [this](ControlId id, std::string_view utf8) {
     std::wstring& shown = shown_text_[static_cast<std::size_t>(id)];
     std::wstring text = Wide(utf8);
     if (text == shown) return false;
@@ -138,34 +138,34 @@ void FormBinding::Sync() {
     SetWindowTextW(window_.Control(id), shown.c_str());
     return true;
   };
-  if (std::wstring caption = Wide(form_.Caption); caption != shown_caption_) {
+  if (std::wstring caption = Wide(form_.Caption.get()); caption != shown_caption_) {
     shown_caption_ = std::move(caption);
     SetWindowTextW(window_.Handle(), shown_caption_.c_str());
   }
   for (const LabelBinding& b : kLabels) {
     const TLabel& state = form_.*b.state;
-    if (set_text(b.id, state.caption)) window_.FitToText(b.id);
+    if (set_text(b.id, state.caption.get())) window_.FitToText(b.id);
     window_.SetTextColor(b.id, ToColorRef(state.font_color));
     SetEnabled(window_.Control(b.id), state.enabled);
     SetVisible(window_.Control(b.id), state.visible);
   }
   for (const CheckBinding& b : kChecks) {
     HWND box = window_.Control(b.id);
-    if (set_text(b.id, (form_.*b.state).caption)) window_.FitToText(b.id);
+    if (set_text(b.id, (form_.*b.state).caption.get())) window_.FitToText(b.id);
     const WPARAM checked = (form_.*b.state).checked ? BST_CHECKED : BST_UNCHECKED;
     if (static_cast<WPARAM>(SendMessageW(box, BM_GETCHECK, 0, 0)) != checked) SendMessageW(box, BM_SETCHECK, checked, 0);
   }
   for (const ButtonBinding& b : kButtons) {
-    set_text(b.id, (form_.*b.state).caption);
+    set_text(b.id, (form_.*b.state).caption.get());
     SetEnabled(window_.Control(b.id), (form_.*b.state).enabled);
   }
   for (const EditBinding& b : kEdits) {
-    set_text(b.id, (form_.*b.state).text);
-    SetEnabled(window_.Control(b.id), (form_.*b.state).enabled);
+    set_text(b.id, b.text(form_));
+    SetEnabled(window_.Control(b.id), b.enabled(form_));
   }
   SyncLists();
   for (int i = 0; i < static_cast<int>(shown_tabs_.size()); ++i) {
-    std::wstring caption = Wide((form_.*kSheets[i]).caption);
+    std::wstring caption = Wide((form_.*kSheets[i]).caption.get());
     if (caption == shown_tabs_[i]) continue;
     shown_tabs_[i] = std::move(caption);
     TCITEMW item{};
@@ -174,11 +174,11 @@ void FormBinding::Sync() {
     SendMessageW(window_.Tabs(), TCM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
   }
   window_.SetPagesVisible(form_.PageControl1.visible);
-  if (window_.ActivePage() != static_cast<int>(form_.PageControl1.active_page)) {
-    window_.ShowPage(static_cast<int>(form_.PageControl1.active_page));
+  if (window_.ActivePage() != static_cast<int>(form_.PageControl1.active_page.get())) {
+    window_.ShowPage(static_cast<int>(form_.PageControl1.active_page.get()));
   }
-  window_.SetPanelCaption(Wide(form_.Panel1.caption));
-  window_.SetMemoMenuTexts(Wide(form_.nnCopy.caption), Wide(form_.nnClear.caption));
+  window_.SetPanelCaption(Wide(form_.Panel1.caption.get()));
+  window_.SetMemoMenuTexts(Wide(form_.nnCopy.caption.get()), Wide(form_.nnClear.caption.get()));
   SyncMemo();
   syncing_ = false;
 }
@@ -196,7 +196,7 @@ void FormBinding::SyncLists() {
       shown = view.texts;
     }
     const int count = static_cast<int>(view.texts.size());
-    const int index = *view.item_index >= 0 && *view.item_index < count ? *view.item_index : -1;
+    const int index = *view.item_index >= 0 && *view.item_index < count ? view.item_index->get() : -1;
     if (static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) != index) SendMessageW(combo, CB_SETCURSEL, index, 0);
   }
 }

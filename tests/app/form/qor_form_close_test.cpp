@@ -25,7 +25,7 @@ TEST_F(CloseTest, CloseReturnsWithSettingsSavedWhileServerAndResolverAreSilent) 
   store_.values = {{"full_address", std::string("auto")}, {"save_cred", 1}, {"username", std::string("u")}};
   echo_override_ = echo_of_system_.get();
   TQorForm& f = Create();
-  f.ePassword.text = "pw";
+  f.ePassword.text = SecretText("pw");
   f.FormShow();
   f.TimerDiagTimer();
   // Diagnostics need a host first; it cannot be found, so they stop and the update check follows.

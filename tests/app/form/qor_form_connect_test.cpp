@@ -27,7 +27,7 @@ class ConnectTest : public QorFormTest {
     store_.values["full_address"] = address;
     TQorForm& f = Create();
     f.eUser.text = " ivanov ";
-    f.ePassword.text = " pw ";
+    f.ePassword.text = SecretText(" pw ");
     return f;
   }
 };
@@ -42,7 +42,7 @@ TEST_F(ConnectTest, APasswordWithALineBreakIsRefusedWhereTheClientTakesOneLine) 
       host_.messages.clear();
       store_.values["language"] = std::string(lang);
       TQorForm& f = CreateWithCredentials("127.0.0.13");
-      f.ePassword.text = password;
+      f.ePassword.text = SecretText(password);
       f.bConnectClick();
       ASSERT_EQ(host_.messages.size(), 1u);
       EXPECT_EQ(host_.messages[0].text, LangStringsFor(lang)[STR_PasswordLineBreak]);
@@ -56,7 +56,7 @@ TEST_F(ConnectTest, APasswordWithALineBreakIsRefusedWhereTheClientTakesOneLine) 
   }
   EXPECT_NE(LangStringsFor("en")[STR_PasswordLineBreak].find("line break"), std::string::npos);
   TQorForm& f = CreateWithCredentials("127.0.0.13");
-  f.ePassword.text = "pa ss";
+  f.ePassword.text = SecretText("pa ss");
   f.bConnectClick();
   EXPECT_EQ(launcher_.requests.size(), 1u) << "blanks and other characters are fine";
 }
@@ -125,7 +125,7 @@ TEST_F(ConnectTest, WhereNoPingIsAnsweredTheDeploymentMayLetTheRdpServicesDecide
     TQorForm& f = *form_;
     f.FormCreate();
     f.eUser.text = "ivanov";
-    f.ePassword.text = "pw";
+    f.ePassword.text = SecretText("pw");
     f.bConnectClick();
     ASSERT_TRUE(Serve([&] { return !f.Connecting(); }));
     ASSERT_FALSE(launcher_.requests.empty());
@@ -152,7 +152,7 @@ TEST_F(ConnectTest, BlankBoxesStopBeforeAnythingIsWritten) {
     SCOPED_TRACE(std::string("user '") + c.user + "' password '" + c.password + "'");
     TQorForm& f = CreateWithCredentials("127.0.0.13");
     f.eUser.text = c.user;
-    f.ePassword.text = c.password;
+    f.ePassword.text = SecretText(c.password);
     f.bConnectClick();
     EXPECT_EQ(f.lUser.font_color == kColorRed, c.user_red);
     EXPECT_EQ(f.lPassword.font_color == kColorRed, c.password_red);

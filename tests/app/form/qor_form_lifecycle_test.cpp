@@ -11,7 +11,7 @@ class LifecycleTest : public QorFormTest {
     store_.values = {{"auto_connect", 1}, {"save_cred", 1}, {"username", std::string("u")},
                      {"full_address", std::string("127.0.0.13")}};
     TQorForm& f = Create();
-    f.ePassword.text = "pw";
+    f.ePassword.text = SecretText("pw");
     f.FormActivate();
     EXPECT_EQ(f.TimerIdle.tag, 1);
     return f;
@@ -46,7 +46,7 @@ TEST_F(LifecycleTest, NoIdleCloseWithoutAStartedClientOrWithoutAutoConnect) {
   store_.values = {{"full_address", std::string("127.0.0.13")}};
   TQorForm& f = Create();
   f.eUser.text = "u";
-  f.ePassword.text = "p";
+  f.ePassword.text = SecretText("p");
   f.FormActivate();
   EXPECT_TRUE(launcher_.requests.empty()) << "activation connects only in auto-connect mode";
   f.bConnectClick();
@@ -80,7 +80,7 @@ TEST_F(LifecycleTest, AConnectStillMeasuringWhenTheWindowClosesNeverStartsAClien
   store_.values = {{"full_address", std::string("auto")}};
   TQorForm& f = Create();  // every entry point silent: the measurement takes its time
   f.eUser.text = "u";
-  f.ePassword.text = "p";
+  f.ePassword.text = SecretText("p");
   f.bConnectClick();
   ASSERT_TRUE(f.Connecting());
   f.FormClose();
