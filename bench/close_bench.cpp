@@ -83,7 +83,7 @@ double SilentUpdateServer() {
 
 double SilentNameServer() {
   SilentResolver resolver;
-  const auto echo = MakeSystemIcmpEcho(resolver.Resolver());
+  const auto echo = MakeSystemIcmpEcho(resolver.Lookups());
   FakeHttp http;
   DeploymentConfig config = BuiltInDeploymentConfig();
   config.entry_points = {"rd1.silent.test", "rd2.silent.test", "rd3.silent.test",

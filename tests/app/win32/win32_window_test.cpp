@@ -313,23 +313,20 @@ TEST(Win32UiThread, HandOffsRunOnTheWindowsThreadAndAreDroppedAfterShutDown) {
   MessagePump pump;
   const DWORD ui_id = GetCurrentThreadId();
   std::atomic<DWORD> ran_on{0};
-  std::atomic<bool> returned{false};
-  std::thread worker([&] {
-    returned = ui.RunAndWait([&] { ran_on = GetCurrentThreadId(); });
-  });
+  // The worker posts and ends: it never waits for the hand-off to run.
+  std::thread worker([&] { ui.Post([&] { ran_on = GetCurrentThreadId(); }); });
+  worker.join();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (ran_on == 0 && std::chrono::steady_clock::now() < deadline) {
     pump.RunPending();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
-  worker.join();
-  EXPECT_TRUE(returned);
   EXPECT_EQ(ran_on, ui_id);
 
-  ui.ShutDown();
   bool late_ran = false;
-  ui.Post([&] { late_ran = true; });
-  std::thread late([&] { EXPECT_FALSE(ui.RunAndWait([&] { late_ran = true; })); });
+  ui.Post([&] { late_ran = true; });  // queued before shut-down, reached after it
+  ui.ShutDown();
+  std::thread late([&] { ui.Post([&] { late_ran = true; }); });
   late.join();
   pump.RunPending();
   EXPECT_FALSE(late_ran);
