@@ -151,8 +151,8 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   // CredentialBoxes
   std::string UserText() const override { return eUser.text; }
   void SetUserText(const std::string& text) override { eUser.text = text; }
-  std::string PasswordText() const override { return std::string(ePassword.text->view()); }
-  void SetPasswordText(const std::string& text) override { ePassword.text = SecretText(text); }
+  std::string_view PasswordText() const override { return ePassword.text->view(); }
+  void SetPasswordText(SecretText text) override { ePassword.text = std::move(text); }
   bool SaveCredChecked() const override { return cbSaveCred.checked; }
   void SetSaveCredChecked(bool checked) override { cbSaveCred.checked = checked; }
   bool AutoConnectChecked() const override { return cbAutoConnect.checked; }

@@ -83,7 +83,7 @@ class FakeLauncher : public ClientLauncher {
   ClientLaunchResult result{true, "", {4242, 17}};
   bool one_line_passwords = false;  // as FreeRDP, which reads the password as one line
   ClientLaunchResult Launch(const ClientLaunchRequest& request) override {
-    requests.push_back(request);
+    requests.push_back(request.Copy());
     return result;
   }
   bool AcceptsPassword(std::string_view password) const override {
