@@ -60,7 +60,7 @@ struct FormServices {
   LocalClock clock = LocalNow;
   std::function<TFileVersionInfo(const std::filesystem::path&)> version_info = FileVersionInfo;
   std::shared_ptr<const DiagPacing> diag_pacing;   // tests shorten the workers' pauses
-  ProbeTiming probe_timing;                         // and let the probes' pacing take no real time
+  ProbeTiming probe_timing{};                       // and let the probes' pacing take no real time
   // The RDP service probe, made only when the deployment turns the fallback on.
   std::function<std::unique_ptr<RdpProbe>()> rdp_probe = [] { return MakeSystemRdpProbe(); };
 };

@@ -7,6 +7,7 @@
 
 #include "app/win32/dpi.h"
 #include "app/form/window_sizes.h"
+#include "common/system_error.h"
 #include "lang/lang_strings.h"
 #include "app/win32/win32_ui_thread.h"
 #include "win32_fixture.h"
@@ -306,6 +307,21 @@ TEST_F(Win32WindowTest, KeyboardAndMouseDisarmTheIdleCloseAndIdlenessArmsIt) {
   connector_->Pump().input(msg.message);
   EXPECT_FALSE(Form().TimerIdle.enabled);
   ASSERT_TRUE(Pump([this] { return Form().TimerIdle.enabled; }));
+}
+
+// A window the system will not make (here: a class name longer than it takes) is reported with
+// the system's reason, so the program can say why and end; the connector around it is built and
+// released without harm and saves nothing.
+TEST_F(Win32WindowTest, AWindowThatCannotBeCreatedReportsTheSystemsReason) {
+  {
+    Win32Connector connector(FormBackends{store_, launcher_, protection_, http_, echo_, config_, "connector.exe"},
+                             std::wstring(300, L'x'));
+    EXPECT_EQ(connector.Window().Handle(), nullptr);
+    const DWORD error = connector.Window().CreationError();
+    EXPECT_NE(error, 0u);
+    EXPECT_FALSE(syserr::Text(static_cast<int>(error)).empty());
+  }
+  EXPECT_TRUE(store_.values.empty());
 }
 
 TEST(Win32UiThread, HandOffsRunOnTheWindowsThreadAndAreDroppedAfterShutDown) {
