@@ -2,17 +2,27 @@
 // what the process still has to do before it exits:
 //   - with a silent update server (real libcurl against a loopback server that never answers);
 //   - with a silent name server (the real ICMP echo whose resolver never answers).
-// Goal: at most 1 s each. Prints figures; asserts nothing.
+// Goal: at most 1 s each. Then the settings' share of a start and a close with the real settings
+// file: read at window creation and written at close, for a file at the size limit holding as many
+// members as a start reads, and one with as many short keys as fit (set aside), against no file.
+// Prints figures; asserts nothing.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/form/form_fakes.h"
 #include "app/form/qor_form.h"
 #include "common/ui_thread.h"
 #include "net/silent_resolver.h"
+#include "settings/file_store.h"
+#include "settings/settings_store.h"
+#include "settings_files.h"
 #include "support/environment.h"
 #include "support/temp_dir.h"
 #include "update/http_client.h"
@@ -83,7 +93,7 @@ double SilentUpdateServer() {
 
 double SilentNameServer() {
   SilentResolver resolver;
-  const auto echo = MakeSystemIcmpEcho(resolver.Resolver());
+  const auto echo = MakeSystemIcmpEcho(resolver.Lookups());
   FakeHttp http;
   DeploymentConfig config = BuiltInDeploymentConfig();
   config.entry_points = {"rd1.silent.test", "rd2.silent.test", "rd3.silent.test",
@@ -98,6 +108,66 @@ double SilentNameServer() {
   return w.CloseMs();
 }
 
+struct StartAndClose {
+  double create_ms;
+  double close_ms;
+};
+
+// One window over the real settings file: FormCreate reads it, FormClose writes it.
+StartAndClose SettingsRound(const std::string& settings, const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder);
+  if (!settings.empty()) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / kSettingsFileName, std::ios::binary) << settings;
+  }
+  const std::unique_ptr<SettingsStore> store = MakeFileStore(folder / kSettingsFileName);
+  ManualUiThread ui;
+  FakeHost host;
+  FakeLauncher launcher;
+  FakeProtection protection;
+  FakeHttp http;
+  FakeEcho echo;
+  TRdpSettings rdp;
+  TAppSettings app;
+  TempDir local;
+  FormServices s{host, ui, {*store, launcher, protection, http, echo, BuiltInDeploymentConfig(), "bench"}, rdp, app};
+  s.local_app_data = [&] { return folders::Lookup{local.path(), ""}; };
+  const auto t0 = Clock::now();
+  TQorForm form(s);
+  form.FormCreate();
+  const auto t1 = Clock::now();
+  form.FormClose();
+  const auto t2 = Clock::now();
+  ui.ShutDown();
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count(),
+          std::chrono::duration<double, std::milli>(t2 - t1).count()};
+}
+
+StartAndClose MedianRound(const char* name, const std::string& settings, const std::filesystem::path& folder,
+                          int runs) {
+  std::vector<double> create, close;
+  for (int i = 0; i < runs; ++i) {
+    const StartAndClose r = SettingsRound(settings, folder);
+    create.push_back(r.create_ms);
+    close.push_back(r.close_ms);
+  }
+  std::sort(create.begin(), create.end());
+  std::sort(close.begin(), close.end());
+  const StartAndClose m{create[create.size() / 2], close[close.size() / 2]};
+  std::printf("%-36s window creation %7.2f ms, close %7.2f ms (median of %d)\n", name, m.create_ms, m.close_ms, runs);
+  return m;
+}
+
+void CompareSettingsFiles(const std::filesystem::path& folder) {
+  constexpr int kRuns = 9;
+  const StartAndClose none = MedianRound("no settings file", "", folder, kRuns);
+  const StartAndClose limit = MedianRound("1 MiB, 1024 members", SettingsAtTheLimit(), folder, kRuns);
+  const StartAndClose most = MedianRound("1 MiB of short keys (set aside)", SettingsWithMostKeys(), folder, kRuns);
+  std::printf("ratio to no file: 1024 members creation %.2f close %.2f; short keys creation %.2f close %.2f\n",
+              limit.create_ms / none.create_ms, limit.close_ms / none.close_ms, most.create_ms / none.create_ms,
+              most.close_ms / none.close_ms);
+}
+
 }  // namespace
 
 int main() {
@@ -105,5 +175,6 @@ int main() {
   for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) env::Unset(name);
   Report("close with a silent update server", SilentUpdateServer, 5);
   Report("close with a silent name server", SilentNameServer, 5);
+  CompareSettingsFiles(folders.home() / "config" / "Brannoway Remote Connector");
   return 0;
 }

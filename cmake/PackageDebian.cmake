@@ -17,8 +17,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the binary links (Qt, OpenSSL, the C++ runtime) come from dpkg-shlibdeps; the RDP
 # client it starts, Qt's X11 platform plugin and libcurl (loaded at the first HTTP request) are not
-# linked, so they are named here.
+# linked, so they are named here; the HTTP client relies on options of libcurl 7.87 (CURLOPT_QUICK_EXIT).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "freerdp2-x11 | freerdp3-x11, qt6-qpa-plugins, libcurl4")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "freerdp2-x11 | freerdp3-x11, qt6-qpa-plugins, libcurl4 (>= 7.87.0)")
 
 include(CPack)

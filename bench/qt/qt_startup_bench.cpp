@@ -4,6 +4,9 @@
 // connector runs from a copy beside a loopback-only connector.json, with a fresh home folder, so it
 // reads no real settings and sends nothing beyond this machine. The processor time up to the first
 // paint is printed too: on a busy machine it varies far less than the time on the clock.
+// Then the connector alone, started over a settings file at the size limit holding as many members
+// as a start reads, and over one with as many short keys as fit (set aside), each against a start
+// with no settings file.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,8 +18,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "settings_files.h"
 
 extern char** environ;
 
@@ -99,13 +105,20 @@ struct Summary {
   long kib;
 };
 
-Summary Series(const char* name, const fs::path& program, const fs::path& scratch, int runs, const Screen& screen) {
+// `settings`, when not empty, is the settings file each run starts with.
+Summary Series(const char* name, const fs::path& program, const fs::path& scratch, int runs, const Screen& screen,
+               const std::string& settings = {}) {
   std::vector<double> times, cpu;
   std::vector<long> peaks;
   for (int i = 0; i < runs; ++i) {
     const fs::path home = scratch / (std::string(name) + std::to_string(i));
     fs::create_directories(home / "run");
     fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
+    if (!settings.empty()) {
+      const fs::path folder = home / "config" / "Brannoway Remote Connector";
+      fs::create_directories(folder);
+      std::ofstream(folder / "settings.json", std::ios::binary) << settings;
+    }
     const Run r = Measure(program, home, screen);
     if (!r.ok) {
       std::printf("%s: run %d did not paint\n", name, i);
@@ -165,6 +178,20 @@ void Compare(const Screen& screen, const fs::path& connector, const fs::path& sc
   }
 }
 
+// The connector over large settings files against no settings file, off screen.
+void CompareSettings(const fs::path& connector, const fs::path& scratch, int runs) {
+  const Screen screen{"offscreen", ""};
+  Series("no-file", connector, scratch, 1, screen);
+  const Summary none = Series("no-file", connector, scratch, runs, screen);
+  const Summary limit = Series("1024-big", connector, scratch, runs, screen, SettingsAtTheLimit());
+  const Summary most = Series("95k-keys", connector, scratch, runs, screen, SettingsWithMostKeys());
+  if (none.ms > 0 && none.cpu_ms > 0) {
+    std::printf("settings  ratio to no file: 1 MiB with 1024 members %.2f (processor %.2f), 1 MiB of short keys %.2f "
+                "(processor %.2f)\n",
+                limit.ms / none.ms, limit.cpu_ms / none.cpu_ms, most.ms / none.ms, most.cpu_ms / none.cpu_ms);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +205,7 @@ int main(int argc, char** argv) {
   fs::copy_file(LOCAL_CONFIG_PATH, scratch / "app" / "connector.json");
 
   Compare({"offscreen", ""}, connector, scratch, runs);
+  CompareSettings(connector, scratch, runs);
   std::string display;
   if (const pid_t xvfb = StartXvfb(&display); xvfb > 0) {
     Compare({"xvfb", display}, connector, scratch, runs);

@@ -12,6 +12,8 @@ namespace text {
 
 // Removes leading and trailing characters whose code is 32 or less.
 std::string Trim(std::string_view s);
+// The same without a copy, for texts that must not be copied (a password).
+std::string_view TrimmedView(std::string_view s);
 bool IsBlank(std::string_view s);
 
 std::string ToLowerAscii(std::string_view s);

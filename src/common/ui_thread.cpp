@@ -2,66 +2,6 @@
 
 #include <utility>
 
-UiThread::UiThread() : gate_(std::make_shared<Gate>()) {}
-
-bool UiThread::IsShutDown() const {
-  std::lock_guard lock(gate_->mutex);
-  return gate_->shut_down;
-}
-
-void UiThread::MarkShutDown() {
-  {
-    std::lock_guard lock(gate_->mutex);
-    gate_->shut_down = true;
-  }
-  gate_->changed.notify_all();
-}
-
-namespace {
-
-// One hand-off: whether it began, finished, or was given up by its worker.
-struct HandOff {
-  std::function<void()> fn;
-  bool running = false;
-  bool ran = false;
-  bool given_up = false;
-};
-
-}  // namespace
-
-bool UiThread::RunAndWait(std::function<void()> fn, std::stop_token abandon) {
-  auto gate = gate_;
-  auto call = std::make_shared<HandOff>();
-  call->fn = std::move(fn);
-  {
-    std::lock_guard lock(gate->mutex);
-    if (gate->shut_down || abandon.stop_requested()) return false;
-  }
-  // The queued function holds only shared state, never the worker's frame: a worker that gave up
-  // may be gone by the time it is reached.
-  Post([gate, call] {
-    {
-      std::lock_guard lock(gate->mutex);
-      if (gate->shut_down || call->given_up) return;
-      call->running = true;
-    }
-    call->fn();
-    {
-      std::lock_guard lock(gate->mutex);
-      call->running = false;
-      call->ran = true;
-    }
-    gate->changed.notify_all();
-  });
-  std::unique_lock lock(gate->mutex);
-  // A function already running is waited for even when shut-down or abandon arrive meanwhile.
-  gate->changed.wait(lock, abandon, [&] { return call->ran || (gate->shut_down && !call->running); });
-  while (call->running) gate->changed.wait(lock);
-  if (call->ran) return true;
-  call->given_up = true;
-  return false;
-}
-
 ManualUiThread::~ManualUiThread() { ShutDown(); }
 
 void ManualUiThread::Post(std::function<void()> fn) {

@@ -1,45 +1,37 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 
 // Runs functions on the thread that owns the window's state. Workers never touch that state
-// themselves: they hand a function over and, where they need the outcome, wait until it has run.
-// After shut-down every hand-off is dropped unrun, so nothing runs on state already released.
+// themselves: they post a function and go on, never waiting for it to run, since the function may
+// open a box whose nested loop runs the close, which joins the worker. What a worker needs back it
+// gets through its own state before it starts or through its stop token. After shut-down every
+// hand-off is dropped unrun, so nothing runs on state already released.
 class UiThread {
  public:
-  UiThread();
+  UiThread() = default;
   virtual ~UiThread() = default;
   UiThread(const UiThread&) = delete;
   UiThread& operator=(const UiThread&) = delete;
 
-  // Runs fn later on the UI thread; silently dropped once the UI thread has shut down.
+  // Runs fn later on the UI thread, in the order posted; silently dropped once the UI thread has
+  // shut down.
   virtual void Post(std::function<void()> fn) = 0;
 
-  // Called from a worker: runs fn on the UI thread and blocks until it has run. Returns false,
-  // without fn having run, when the UI thread has shut down or `abandon` was requested before fn
-  // began; a worker blocked here is released by either. Never call it on the UI thread itself.
-  bool RunAndWait(std::function<void()> fn, std::stop_token abandon = {});
-
-  bool IsShutDown() const;
+  bool IsShutDown() const { return shut_down_.load(); }
 
  protected:
-  // Implementations call this when the UI thread stops serving: releases every waiting worker
-  // and makes later hand-offs no-ops.
-  void MarkShutDown();
+  // Implementations call this when the UI thread stops serving: later hand-offs are no-ops.
+  void MarkShutDown() { shut_down_ = true; }
 
  private:
-  struct Gate {
-    std::mutex mutex;
-    std::condition_variable_any changed;
-    bool shut_down = false;
-  };
-  std::shared_ptr<Gate> gate_;
+  std::atomic<bool> shut_down_{false};
 };
 
 // A UI thread for tests: hand-offs queue up until the test, acting as the UI thread, runs them.

@@ -61,6 +61,7 @@ enum LangText : int {
   STR_RdpAnswered,
   STR_RdpSilent,
   STR_PasswordLineBreak,
+  STR_WindowNotCreated,   // %s: the system's reason
   kLangTextCount
 };
 

@@ -156,6 +156,9 @@ constexpr LangRow kRows[] = {
     {STR_PasswordLineBreak, "STR_PasswordLineBreak",
      "Пароль содержит перевод строки, а RDP-клиент принимает пароль только одной строкой. Введите пароль без перевода строки.",
      "The password contains a line break, but the RDP client takes the password as one line only. Please type the password without a line break."},
+    {STR_WindowNotCreated, "STR_WindowNotCreated",
+     "Не удалось создать окно программы: %s",
+     "The program's window could not be created: %s"},
 };
 
 // Rows follow the order of LangText; every text has one row for all platforms, or one row for

@@ -76,7 +76,7 @@ void DiagController::OnHost(std::optional<std::string> host) {
   }
   const auto ended = Guarded([this] { OnWorkerEnded(); });
   DiagTh = std::make_unique<TDiagThread>(echo_, ui_, log_, clock_, *host, reference_host_, pacing_.ping_delay_ms,
-                                        rdp_);
+                                        rdp_, pacing_.probe);
   DiagTh->Start(abandon_.get_token(), ended);
   TraceTh = std::make_unique<TTraceThread>(ui_, log_, clock_, *host, TraceList, tracer_, pacing_.trace_wait_step,
                                            pacing_.trace_wait_steps);

@@ -13,6 +13,7 @@
 #include "net/diag_view.h"
 #include "net/icmp_echo.h"
 #include "net/local_time.h"
+#include "net/probe_timing.h"
 #include "net/server_selection.h"
 #include "net/trace_thread.h"
 
@@ -21,6 +22,7 @@ struct DiagPacing {
   std::int32_t ping_delay_ms = kDiagPingDelayMs;
   std::chrono::milliseconds trace_wait_step = std::chrono::seconds(1);
   int trace_wait_steps = 600;
+  ProbeTiming probe;
 };
 
 // The start/stop command of the diagnostics page and the two workers it runs (DiagTh, TraceTh).

@@ -6,10 +6,10 @@
 
 #include "lang/lang_strings.h"
 #include "net/ping_thread.h"
-#include "net/thread_priority.h"
 
 TDiagThread::TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, LocalClock clock, std::string Host,
-                         std::string reference_host, std::int32_t ping_delay_ms, RdpFallback rdp)
+                         std::string reference_host, std::int32_t ping_delay_ms, RdpFallback rdp,
+                         ProbeTiming timing)
     : echo_(echo),
       ui_(ui),
       log_(log),
@@ -18,30 +18,16 @@ TDiagThread::TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, LocalClock 
       reference_host_(std::move(reference_host)),
       ping_delay_ms_(ping_delay_ms),
       rdp_(rdp),
-      ServersList(MakeServerList({FHost, reference_host_})) {}
+      timing_(std::move(timing)),
+      ServersList(MakeServerList({FHost, reference_host_})),
+      worker_(ui) {}
 
 TDiagThread::~TDiagThread() = default;
 
 void TDiagThread::Start(std::stop_token abandon, std::function<void()> on_end) {
-  thread_ = std::jthread([this, abandon, on_end = std::move(on_end)](std::stop_token stop) {
-    LowerThisThreadPriority();
-    try {
-      Execute(stop, abandon);
-    } catch (...) {
-      // A failed monitor ends quietly; the stop command still collects it.
-    }
-    finished_ = true;
-    try {
-      if (on_end) ui_.Post(on_end);
-    } catch (...) {
-    }
-  });
-}
-
-void TDiagThread::Terminate() { thread_.request_stop(); }
-
-void TDiagThread::WaitFor() {
-  if (thread_.joinable()) thread_.join();
+  worker_.Start(
+      std::move(abandon), [this](const std::stop_token& stop, const std::stop_token& abandon) { Execute(stop, abandon); },
+      std::move(on_end));
 }
 
 void TDiagThread::Execute(const std::stop_token& stop, const std::stop_token& abandon) {
@@ -49,7 +35,7 @@ void TDiagThread::Execute(const std::stop_token& stop, const std::stop_token& ab
     std::vector<std::unique_ptr<TPingThread>> probes;
     for (std::size_t i = 0; i < ServersList.size(); ++i) {
       auto probe = std::make_unique<TPingThread>(echo_, ui_, ServersList[i].text, static_cast<std::int32_t>(i),
-                                                 static_cast<std::int32_t>(FPingCount), ping_delay_ms_);
+                                                 static_cast<std::int32_t>(FPingCount), ping_delay_ms_, timing_);
       probe->ServersList = &ServersList;
       probe->Start(abandon);
       probes.push_back(std::move(probe));
@@ -57,11 +43,15 @@ void TDiagThread::Execute(const std::stop_token& stop, const std::stop_token& ab
     for (auto& probe : probes) probe->WaitFor();
     // Every ping lost may only mean ICMP is dropped on the way: ask the service itself.
     const TPingValues host = probes.front()->Result();
-    rdp_service_.reset();
+    std::optional<TPingValues> rdp_service;
     if (rdp_.probe != nullptr && host.PingCount > 0 && host.PingErrorCount == host.PingCount) {
-      rdp_service_ = ProbeRdpService(*rdp_.probe, FHost, rdp_.port, abandon);
+      rdp_service = ProbeRdpService(*rdp_.probe, FHost, rdp_.port, abandon);
     }
-    ui_.RunAndWait([this] { PrintInfo(); }, abandon);
+    if (abandon.stop_requested()) return;
+    worker_.Report([this, rdp_service] {
+      rdp_service_ = rdp_service;
+      PrintInfo();
+    });
   }
 }
 

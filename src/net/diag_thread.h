@@ -1,17 +1,17 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
 
 #include "common/ui_thread.h"
 #include "net/diag_view.h"
+#include "net/diag_worker.h"
 #include "net/icmp_echo.h"
 #include "net/local_time.h"
+#include "net/probe_timing.h"
 #include "net/rdp_probe.h"
 #include "net/server_list.h"
 
@@ -23,23 +23,25 @@ inline constexpr std::uint32_t kDiagSlowAverageMs = 400;
 // cycles and logs a cycle when the host's average is above 400 ms. With an RDP fallback, a cycle
 // in which every ping to the host was lost also asks the host's RDP service and logs whether it
 // answers. A stop request ends the loop after the cycle in progress; `abandon` (an owner going
-// away) also cuts the cycle short.
+// away) also cuts the cycle short. Each cycle's lines are posted to the UI thread after its
+// probes' results, so they are written before a later stop's line.
 class TDiagThread {
  public:
   TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, LocalClock clock, std::string Host,
-              std::string reference_host, std::int32_t ping_delay_ms = kDiagPingDelayMs, RdpFallback rdp = {});
+              std::string reference_host, std::int32_t ping_delay_ms = kDiagPingDelayMs, RdpFallback rdp = {},
+              ProbeTiming timing = {});
   ~TDiagThread();
 
   // `on_end` is posted to the UI thread when the thread body has ended.
   void Start(std::stop_token abandon, std::function<void()> on_end);
-  void Terminate();
-  void WaitFor();
-  bool Finished() const { return finished_; }
+  void Terminate() { worker_.Terminate(); }
+  void WaitFor() { worker_.WaitFor(); }
+  bool Finished() const { return worker_.Finished(); }
 
   // Writes the cycle's lines (UI thread). Public so the log lines can be checked directly.
   void PrintInfo();
   ServerList& Servers() { return ServersList; }
-  // The watched host's RDP service as the cycle found it; empty when it was not asked.
+  // The watched host's RDP service as the cycle found it; empty when it was not asked. UI thread.
   std::optional<TPingValues>& RdpService() { return rdp_service_; }
 
  private:
@@ -55,8 +57,8 @@ class TDiagThread {
   std::uint32_t FPingCount = kDiagPingCount;
   std::int32_t ping_delay_ms_;
   RdpFallback rdp_;
-  ServerList ServersList;
-  std::optional<TPingValues> rdp_service_;  // written by the monitor before its hand-off
-  std::atomic<bool> finished_{false};
-  std::jthread thread_;
+  ProbeTiming timing_;
+  ServerList ServersList;  // the texts stay as made; the records are written on the UI thread
+  std::optional<TPingValues> rdp_service_;
+  DiagWorker worker_;  // last: its thread ends before the state it uses goes
 };

@@ -29,8 +29,8 @@ struct EchoReply {
 inline constexpr std::uint32_t kEchoDataSize = 32;
 inline constexpr int kEchoTtl = 128;
 
-// Sends one ICMP echo request and waits for its answer. The host is resolved on every call
-// (IPv4 or IPv6), within the same time-out as the answer. A stop request ends either wait early
+// Sends one ICMP echo request and waits for its answer. The host is looked up on every call
+// (IPv4 or IPv6) within the same time-out as the answer, which then gets what is left of it. A stop request ends either wait early
 // with EchoStatus::Other.
 class IcmpEcho {
  public:
@@ -39,9 +39,9 @@ class IcmpEcho {
                          std::stop_token stop = {}) = 0;
 };
 
-// The platform's echo: IcmpSendEcho2 on Windows, ICMP sockets elsewhere. Names go to `resolver`
-// through an abandonable lookup.
-std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho(HostResolver resolver = ResolveWithSystem);
+// The platform's echo: IcmpSendEcho2 on Windows, ICMP sockets elsewhere. Names are looked up through
+// `lookups`, the process's shared table by default.
+std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho(std::shared_ptr<HostLookups> lookups = SystemHostLookups());
 
 // Words for an error report in a route trace line.
 const char* EchoStatusText(EchoStatus status);

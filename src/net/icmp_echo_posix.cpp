@@ -138,12 +138,12 @@ std::optional<EchoReply> ReadErrorQueue(int fd, bool v6, std::uint16_t seq) {
 
 class PosixIcmpEcho : public IcmpEcho {
  public:
-  explicit PosixIcmpEcho(HostResolver resolver) : resolver_(std::move(resolver)) {}
+  explicit PosixIcmpEcho(std::shared_ptr<HostLookups> lookups) : lookups_(std::move(lookups)) {}
 
   EchoReply Echo(const std::string& host, int ttl, std::uint32_t timeout_ms, std::stop_token stop) override {
     const auto t0 = Clock::now();
     // The lookup shares the answer's time-out, so a silent resolver costs one ping, not twenty seconds.
-    const auto target = ToTarget(LookupHost(resolver_, host, std::chrono::milliseconds(timeout_ms), stop));
+    const auto target = ToTarget(lookups_->Lookup(host, std::chrono::milliseconds(timeout_ms), stop));
     if (!target) return {};
     const bool v6 = target->address.v6;
     IcmpSocket sock;
@@ -201,11 +201,11 @@ class PosixIcmpEcho : public IcmpEcho {
     return r;
   }
 
-  HostResolver resolver_;
+  std::shared_ptr<HostLookups> lookups_;
 };
 
 }  // namespace
 
-std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho(HostResolver resolver) {
-  return std::make_unique<PosixIcmpEcho>(std::move(resolver));
+std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho(std::shared_ptr<HostLookups> lookups) {
+  return std::make_unique<PosixIcmpEcho>(std::move(lookups));
 }

@@ -4,6 +4,7 @@
 #include <iphlpapi.h>
 #include <icmpapi.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -119,23 +120,28 @@ EchoReply EchoV6(const sockaddr_in6& to, int ttl, DWORD timeout_ms, std::stop_to
 // The system's asynchronous echo: the wait for the answer ends at once on a stop request.
 class WinIcmpEcho : public IcmpEcho {
  public:
-  explicit WinIcmpEcho(HostResolver resolver) : resolver_(std::move(resolver)) {}
+  explicit WinIcmpEcho(std::shared_ptr<HostLookups> lookups) : lookups_(std::move(lookups)) {}
 
   EchoReply Echo(const std::string& host, int ttl, std::uint32_t timeout_ms, std::stop_token stop) override {
     if (stop.stop_requested()) return {};
-    const auto to = ToStorage(LookupHost(resolver_, host, std::chrono::milliseconds(timeout_ms), stop));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto to = ToStorage(lookups_->Lookup(host, std::chrono::milliseconds(timeout_ms), stop));
     if (!to || stop.stop_requested()) return {};
-    if (to->ss_family == AF_INET6) return EchoV6(reinterpret_cast<const sockaddr_in6&>(*to), ttl, timeout_ms, stop);
-    return EchoV4(reinterpret_cast<const sockaddr_in&>(*to), ttl, timeout_ms, stop);
+    // The answer gets what the lookup left of the time-out.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return {};
+    const auto left_ms = static_cast<DWORD>(left.count());
+    if (to->ss_family == AF_INET6) return EchoV6(reinterpret_cast<const sockaddr_in6&>(*to), ttl, left_ms, stop);
+    return EchoV4(reinterpret_cast<const sockaddr_in&>(*to), ttl, left_ms, stop);
   }
 
  private:
   WinsockSession winsock_;
-  HostResolver resolver_;
+  std::shared_ptr<HostLookups> lookups_;
 };
 
 }  // namespace
 
-std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho(HostResolver resolver) {
-  return std::make_unique<WinIcmpEcho>(std::move(resolver));
+std::unique_ptr<IcmpEcho> MakeSystemIcmpEcho(std::shared_ptr<HostLookups> lookups) {
+  return std::make_unique<WinIcmpEcho>(std::move(lookups));
 }

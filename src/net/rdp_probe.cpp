@@ -61,14 +61,14 @@ bool AwaitConfirm(RdpSocket& socket, Clock::time_point deadline, const std::stop
 
 class SocketRdpProbe : public RdpProbe {
  public:
-  SocketRdpProbe(RdpSocketFactory sockets, HostResolver resolve)
-      : sockets_(std::move(sockets)), resolve_(std::move(resolve)) {}
+  SocketRdpProbe(RdpSocketFactory sockets, std::shared_ptr<HostLookups> lookups)
+      : sockets_(std::move(sockets)), lookups_(std::move(lookups)) {}
 
   RdpTry Try(const std::string& host, std::uint16_t port, std::uint32_t timeout_ms, std::stop_token stop) override {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     if (stop.stop_requested()) return {};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    const std::optional<SocketAddress> address = LookupHost(resolve_, host, left, stop);
+    const std::optional<SocketAddress> address = lookups_->Lookup(host, left, stop);
     if (!address) return {};
     const std::unique_ptr<RdpSocket> socket = sockets_();
     if (!socket) return {};
@@ -84,13 +84,13 @@ class SocketRdpProbe : public RdpProbe {
 
  private:
   RdpSocketFactory sockets_;
-  HostResolver resolve_;
+  std::shared_ptr<HostLookups> lookups_;
 };
 
 }  // namespace
 
-std::unique_ptr<RdpProbe> MakeRdpProbe(RdpSocketFactory sockets, HostResolver resolve) {
-  return std::make_unique<SocketRdpProbe>(std::move(sockets), std::move(resolve));
+std::unique_ptr<RdpProbe> MakeRdpProbe(RdpSocketFactory sockets, std::shared_ptr<HostLookups> lookups) {
+  return std::make_unique<SocketRdpProbe>(std::move(sockets), std::move(lookups));
 }
 
 TPingValues ProbeRdpService(RdpProbe& probe, const std::string& host, std::uint16_t port,

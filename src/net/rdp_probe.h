@@ -72,9 +72,10 @@ using RdpSocketFactory = std::function<std::unique_ptr<RdpSocket>()>;
 std::unique_ptr<RdpSocket> MakeSystemRdpSocket();
 
 // The probe over sockets from `sockets`; the system's by default.
-// Names are looked up as the pings look them up: abandoned, never waited out, when a stop comes.
+// Names are looked up as the pings look them up, through the same table by default: abandoned,
+// never waited out, when a stop comes.
 std::unique_ptr<RdpProbe> MakeRdpProbe(RdpSocketFactory sockets = MakeSystemRdpSocket,
-                                       HostResolver resolve = ResolveWithSystem);
+                                       std::shared_ptr<HostLookups> lookups = SystemHostLookups());
 inline std::unique_ptr<RdpProbe> MakeSystemRdpProbe() { return MakeRdpProbe(); }
 
 // kRdpProbeTries tries at one host, one after another, summed up as a ping probe sums up its

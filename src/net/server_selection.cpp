@@ -44,12 +44,12 @@ std::vector<TPingValues> MeasureServices(const RdpFallback& fallback, const Serv
 
 // The worker's measurement: its own probes' results decide, never the shared records, which an
 // overlapping selection may be writing.
-std::optional<std::string> Measure(UiThread& ui, IcmpEcho& echo, const RdpFallback& fallback, const ServerList& list,
-                                   const std::stop_token& stop) {
+std::optional<std::string> Measure(UiThread& ui, IcmpEcho& echo, const RdpFallback& fallback,
+                                   const ProbeTiming& timing, const ServerList& list, const std::stop_token& stop) {
   std::vector<std::unique_ptr<TPingThread>> probes;
   for (std::size_t k = 1; k < list.size(); ++k) {
     auto probe = std::make_unique<TPingThread>(echo, ui, list[k].text, static_cast<std::int32_t>(k),
-                                               kSelectionPingCount, kSelectionPingDelayMs);
+                                               kSelectionPingCount, kSelectionPingDelayMs, timing);
     probe->ServersList = &list;
     probe->Start(stop);
     probes.push_back(std::move(probe));
@@ -70,8 +70,8 @@ std::optional<std::string> Measure(UiThread& ui, IcmpEcho& echo, const RdpFallba
 
 }  // namespace
 
-ServerSelection::ServerSelection(UiThread& ui, IcmpEcho& echo, RdpFallback fallback)
-    : ui_(ui), echo_(echo), fallback_(fallback) {}
+ServerSelection::ServerSelection(UiThread& ui, IcmpEcho& echo, RdpFallback fallback, ProbeTiming timing)
+    : ui_(ui), echo_(echo), fallback_(fallback), timing_(std::move(timing)) {}
 
 ServerSelection::~ServerSelection() {
   for (auto& job : jobs_) job.thread.request_stop();
@@ -102,14 +102,25 @@ void ServerSelection::SelectServer(const std::string& full_address, const Server
     return;
   }
   Job& job = jobs_.emplace_back();
-  job.thread = std::jthread([this, &job, list = std::move(list), done = std::move(done)](std::stop_token stop) {
+  job.thread = std::jthread([this, &job, list = std::move(list), done = std::move(done),
+                             alive = std::weak_ptr<bool>(alive_)](std::stop_token stop) mutable {
     std::optional<std::string> host;
     try {
-      host = Measure(ui_, echo_, fallback_, list, stop);
+      host = Measure(ui_, echo_, fallback_, timing_, list, stop);
     } catch (...) {
       host.reset();
     }
-    if (!stop.stop_requested()) ui_.RunAndWait([&] { done(host); }, stop);
+    // Posted after the probes' results, so the records are written when it runs. The completion
+    // may show a box whose nested loop closes the window and joins this worker: it must be gone.
+    try {
+      if (!stop.stop_requested()) {
+        ui_.Post([alive, done = std::move(done), host]() mutable {
+          if (alive.lock()) done(std::move(host));
+        });
+      }
+    } catch (...) {
+      // No memory for the hand-off: nothing completes, as after a close.
+    }
     job.finished = true;
   });
 }

@@ -11,6 +11,7 @@
 
 #include "common/ui_thread.h"
 #include "net/icmp_echo.h"
+#include "net/probe_timing.h"
 #include "net/rdp_probe.h"
 #include "net/server_list.h"
 
@@ -25,8 +26,9 @@ class ServerSelection {
  public:
   using Completion = std::function<void(std::optional<std::string> host)>;
 
-  ServerSelection(UiThread& ui, IcmpEcho& echo, RdpFallback fallback = {});
-  // Stops and joins every selection still running; their completions never run.
+  ServerSelection(UiThread& ui, IcmpEcho& echo, RdpFallback fallback = {}, ProbeTiming timing = {});
+  // Stops and joins every selection still running; their completions never run. A worker never
+  // waits for its completion (it is posted), so this join never waits on the UI thread.
   ~ServerSelection();
   ServerSelection(const ServerSelection&) = delete;
   ServerSelection& operator=(const ServerSelection&) = delete;
@@ -55,7 +57,9 @@ class ServerSelection {
   UiThread& ui_;
   IcmpEcho& echo_;
   RdpFallback fallback_;
+  ProbeTiming timing_;
   std::list<Job> jobs_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // completions posted after the end drop
 };
 
 // The list a selection measures: a copy sharing the records, without the excluded host (found

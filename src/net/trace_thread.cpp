@@ -4,7 +4,6 @@
 
 #include "lang/lang_strings.h"
 #include "net/stop_sleep.h"
-#include "net/thread_priority.h"
 
 std::vector<std::string> HopAddresses(const std::string& trace) {
   std::vector<std::string> hops;
@@ -23,37 +22,21 @@ std::vector<std::string> HopAddresses(const std::string& trace) {
 TTraceThread::TTraceThread(UiThread& ui, DiagLog& log, LocalClock clock, std::string Host,
                            std::vector<std::string>& trace_list, RouteTracer tracer, std::chrono::milliseconds wait_step,
                            int wait_steps)
-    : ui_(ui),
-      log_(log),
+    : log_(log),
       clock_(std::move(clock)),
       FHost(std::move(Host)),
       TraceList(trace_list),
       tracer_(std::move(tracer)),
       wait_step_(wait_step),
-      wait_steps_(wait_steps) {}
+      wait_steps_(wait_steps),
+      worker_(ui) {}
 
 TTraceThread::~TTraceThread() = default;
 
 void TTraceThread::Start(std::stop_token abandon, std::function<void()> on_end) {
-  thread_ = std::jthread([this, abandon, on_end = std::move(on_end)](std::stop_token stop) {
-    LowerThisThreadPriority();
-    try {
-      Execute(stop, abandon);
-    } catch (...) {
-      // A failed watcher ends quietly, as the monitor does; the stop command still collects it.
-    }
-    finished_ = true;
-    try {
-      if (on_end) ui_.Post(on_end);
-    } catch (...) {
-    }
-  });
-}
-
-void TTraceThread::Terminate() { thread_.request_stop(); }
-
-void TTraceThread::WaitFor() {
-  if (thread_.joinable()) thread_.join();
+  worker_.Start(
+      std::move(abandon), [this](const std::stop_token& stop, const std::stop_token& abandon) { Execute(stop, abandon); },
+      std::move(on_end));
 }
 
 void TTraceThread::Execute(const std::stop_token& stop, const std::stop_token& abandon) {
@@ -63,34 +46,39 @@ void TTraceThread::Execute(const std::stop_token& stop, const std::stop_token& a
   std::stop_callback on_abandon(abandon, [&] { ended.request_stop(); });
   const std::stop_token any = ended.get_token();
   while (!any.stop_requested()) {
-    FTraceMsg.clear();
-    FTraceList.clear();
     try {
-      FTraceRoute = tracer_(FHost, any);
-      if (any.stop_requested()) break;  // a cut-short trace is no route
-      FTraceList = HopAddresses(FTraceRoute);
-      if (TraceList.empty()) {
-        TraceList = FTraceList;
-      } else if (TraceList != FTraceList) {
-        FTraceMsg = Str(STR_TraceChanged);
-      }
-      if (!FTraceMsg.empty()) ui_.RunAndWait([this] { PrintInfo(); }, abandon);
-      for (int count = 0; count < wait_steps_ && SleepUnlessStopped(wait_step_, any); ++count) {
-      }
+      TraceOnce(any);
     } catch (...) {
-      // A failed cycle is skipped, wait included; the next one begins.
+      // A failed trace is skipped; the wait below still comes, so the watcher never spins.
+    }
+    for (int count = 0; count < wait_steps_ && SleepUnlessStopped(wait_step_, any); ++count) {
     }
   }
 }
 
-void TTraceThread::PrintInfo() {
+void TTraceThread::TraceOnce(const std::stop_token& any) {
+  FTraceMsg.clear();
+  FTraceList.clear();
+  FTraceRoute = tracer_(FHost, any);
+  if (any.stop_requested()) return;  // a cut-short trace is no route
+  FTraceList = HopAddresses(FTraceRoute);
+  if (TraceList.empty()) {
+    TraceList = FTraceList;
+  } else if (TraceList != FTraceList) {
+    FTraceMsg = Str(STR_TraceChanged);
+  }
+  // The UI thread gets copies: this watcher goes on to its wait and its next trace at once.
+  if (!FTraceMsg.empty()) worker_.Report([this, change = RouteChange{FTraceMsg, FTraceList, TraceList}] { PrintInfo(change); });
+}
+
+void TTraceThread::PrintInfo(const RouteChange& change) {
   log_.AppendLine("");
   log_.AppendLine(FormatTimestamp(clock_()));
-  log_.AppendLine(FTraceMsg);
+  log_.AppendLine(change.message);
   log_.AppendLine(Str(STR_NewTrace));
-  for (const auto& hop : FTraceList) log_.AppendLine(hop);
+  for (const auto& hop : change.route) log_.AppendLine(hop);
   log_.AppendLine("");
   log_.AppendLine(Str(STR_OldTrace));
-  for (const auto& hop : TraceList) log_.AppendLine(hop);
+  for (const auto& hop : change.reference) log_.AppendLine(hop);
   log_.AppendLine("");
 }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/ui_thread.h"
 #include "net/diag_view.h"
+#include "net/diag_worker.h"
 #include "net/local_time.h"
 
 // Traces the route to a host and returns the trace's lines (see TraceRouteHost).
@@ -20,9 +19,10 @@ std::vector<std::string> HopAddresses(const std::string& trace);
 
 // The route watcher: traces the route to the host at once and then after every wait of
 // `wait_steps` × `wait_step` (600 × 1 s), keeps the first route in TraceList as the reference,
-// and logs a block whenever a later route differs from it.
+// and logs a block whenever a later route differs from it. A trace that fails is followed by the
+// same wait, so a watcher whose work fails at once never spins.
 //
-// TraceList belongs to the watcher while it runs; the UI thread reads it only inside PrintInfo.
+// TraceList belongs to the watcher while it runs; the UI thread is handed copies of the routes.
 class TTraceThread {
  public:
   TTraceThread(UiThread& ui, DiagLog& log, LocalClock clock, std::string Host, std::vector<std::string>& TraceList,
@@ -30,15 +30,22 @@ class TTraceThread {
   ~TTraceThread();
 
   void Start(std::stop_token abandon, std::function<void()> on_end);
-  void Terminate();
-  void WaitFor();
-  bool Finished() const { return finished_; }
+  void Terminate() { worker_.Terminate(); }
+  void WaitFor() { worker_.WaitFor(); }
+  bool Finished() const { return worker_.Finished(); }
 
  private:
-  void Execute(const std::stop_token& stop, const std::stop_token& abandon);
-  void PrintInfo();
+  // What PrintInfo writes: the change's message, the new route and the reference.
+  struct RouteChange {
+    std::string message;
+    std::vector<std::string> route;
+    std::vector<std::string> reference;
+  };
 
-  UiThread& ui_;
+  void Execute(const std::stop_token& stop, const std::stop_token& abandon);
+  void TraceOnce(const std::stop_token& any);
+  void PrintInfo(const RouteChange& change);
+
   DiagLog& log_;
   LocalClock clock_;
   std::string FHost;
@@ -49,6 +56,5 @@ class TTraceThread {
   RouteTracer tracer_;
   std::chrono::milliseconds wait_step_;
   int wait_steps_;
-  std::atomic<bool> finished_{false};
-  std::jthread thread_;
+  DiagWorker worker_;  // last: its thread ends before the state it uses goes
 };

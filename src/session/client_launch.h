@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/secret_text.h"
+
 struct DeploymentConfig;
 
 // What a connect hands to the RDP client.
@@ -15,7 +17,10 @@ struct ClientLaunchRequest {
   std::string host;            // the chosen entry point, as selection returned it
   std::string server_address;  // host and ":777"
   std::string domain;          // the profile's domain
-  std::string password;        // as typed; only clients that cannot read the file's protected form get it
+  SecretText password;         // as typed; only clients that cannot read the file's protected form get it
+
+  // The password copies only on purpose.
+  ClientLaunchRequest Copy() const { return {file, host, server_address, domain, password.Copy()}; }
 };
 
 struct ClientProcess {

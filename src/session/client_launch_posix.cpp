@@ -60,8 +60,8 @@ std::size_t SendWithoutWaiting(int fd, std::string_view data) {
 }
 
 // The rest of a very long text goes from a thread of its own, so the UI thread never waits on a
-// client that reads slowly or not at all; the copy is wiped and the socket closed when done.
-void SendRestInBackground(int fd, std::string rest) {
+// client that reads slowly or not at all; the copy wipes itself, and the socket is closed when done.
+void SendRestInBackground(int fd, SecretText rest) {
   try {
     std::thread([fd, rest = std::move(rest)]() mutable {
       const int flags = ::fcntl(fd, F_GETFL);
@@ -79,25 +79,23 @@ void SendRestInBackground(int fd, std::string rest) {
           break;
         }
       }
-      SecureWipe(rest.data(), rest.size());
       ::close(fd);
     }).detach();
   } catch (...) {
-    SecureWipe(rest.data(), rest.size());
     ::close(fd);
   }
 }
 
 // The password and its line end, handed over without ever blocking the caller.
-void SendPasswordLine(int fd, const std::string& password) {
-  std::string line = password + "\n";
-  const std::size_t sent = SendWithoutWaiting(fd, line);
+void SendPasswordLine(int fd, const SecretText& password) {
+  SecretText line = password.Copy();
+  line.Append("\n");
+  const std::size_t sent = SendWithoutWaiting(fd, line.view());
   if (sent < line.size() && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-    SendRestInBackground(fd, line.substr(sent));
+    SendRestInBackground(fd, SecretText(line.view().substr(sent)));
   } else {
     ::close(fd);
   }
-  SecureWipe(line.data(), line.size());
 }
 
 // FreeRDP cannot read the file's protected password, so it gets the password on standard input,
@@ -127,7 +125,7 @@ class FreeRdpLauncher final : public ClientLauncher {
       result.failure = ClientLaunchFailure::NoHome;
       return result;
     }
-    if (!AcceptsPassword(request.password)) {
+    if (!AcceptsPassword(request.password.view())) {
       result.error = "The password contains a line break";
       return result;
     }

@@ -6,11 +6,11 @@
 #include "common/text.h"
 #include "session/data_protection.h"
 
-std::string CryptRDPPassword(const std::string& sPassword) {
+std::string CryptRDPPassword(std::string_view sPassword) {
   return CryptRDPPassword(sPassword, SystemDataProtection());
 }
 
-std::string CryptRDPPassword(const std::string& sPassword, DataProtection& protection) {
+std::string CryptRDPPassword(std::string_view sPassword, DataProtection& protection) {
   Bytes plain = text::Utf16LeBytes(sPassword);
   const auto blob = protection.Protect(plain, kRdpPasswordDescription);
   // The clear copy does not outlive the call.

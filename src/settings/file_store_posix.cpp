@@ -2,6 +2,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +61,7 @@ class JsonFileStore final : public SettingsStore {
 
   void Begin() override {
     batch_ = Load();
+    written_.clear();
     dirty_ = false;
   }
 
@@ -67,7 +69,9 @@ class JsonFileStore final : public SettingsStore {
     if (!batch_) return true;
     Contents contents = std::move(*batch_);
     batch_.reset();
-    return !dirty_ || Store(contents);
+    if (!dirty_) return true;
+    // Values from other hands give way to the batch's own, so the file still reads back.
+    return FitSettingsMembers(contents.values, written_) && Store(contents);
   }
 
  private:
@@ -80,12 +84,14 @@ class JsonFileStore final : public SettingsStore {
   bool Set(std::string_view rval, Json value) {
     if (batch_) {
       batch_->values[std::string(rval)] = std::move(value);
+      written_.emplace(rval);
       dirty_ = true;
       return batch_->state != FileState::Unreadable && !file_.empty();
     }
     Contents contents = Load();
     contents.values[std::string(rval)] = std::move(value);
-    return Store(contents);
+    // A single write that would make the file unreadable is refused; a batch makes room instead.
+    return JsonMembers(contents.values) <= kMaxSettingsMembers && Store(contents);
   }
 
   Contents Load() const {
@@ -180,6 +186,7 @@ class JsonFileStore final : public SettingsStore {
   std::filesystem::path file_;
   std::shared_ptr<FileStoreCalls> calls_;
   std::optional<Contents> batch_;
+  std::set<std::string, std::less<>> written_;  // the names the batch wrote
   bool dirty_ = false;
   Contents scratch_;
 };

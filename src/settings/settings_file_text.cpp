@@ -1,8 +1,10 @@
 #include "settings/settings_file_text.h"
 
-std::size_t JsonNestingDepth(std::string_view text, std::size_t limit) {
+#include <vector>
+
+JsonShape MeasureJson(std::string_view text, JsonShape limits) {
+  JsonShape shape;
   std::size_t depth = 0;
-  std::size_t deepest = 0;
   bool in_string = false;
   bool escaped = false;
   for (const char c : text) {
@@ -19,21 +21,23 @@ std::size_t JsonNestingDepth(std::string_view text, std::size_t limit) {
     if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > deepest) deepest = depth;
-      if (deepest > limit) return deepest;
+      if (++depth > shape.depth) shape.depth = depth;
+      if (shape.depth > limits.depth) return shape;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
+    } else if (c == ':' && ++shape.members > limits.members) {
+      return shape;
     }
   }
-  return deepest;
+  return shape;
 }
 
 std::optional<nlohmann::ordered_json> ParseSettingsText(std::string_view text) {
-  // The depth is checked before parsing: the parser would build any depth, and writing such a
-  // value back recurses once per level.
-  if (text.size() > kMaxSettingsFileSize || JsonNestingDepth(text, kMaxSettingsDepth) > kMaxSettingsDepth) {
-    return std::nullopt;
-  }
+  // The shape is checked before parsing: the parser would build any depth, and writing such a
+  // value back recurses once per level; it would take any number of members, at quadratic cost.
+  if (text.size() > kMaxSettingsFileSize) return std::nullopt;
+  const JsonShape shape = MeasureJson(text, {kMaxSettingsDepth, kMaxSettingsMembers});
+  if (shape.depth > kMaxSettingsDepth || shape.members > kMaxSettingsMembers) return std::nullopt;
   nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
   return parsed;
@@ -41,4 +45,25 @@ std::optional<nlohmann::ordered_json> ParseSettingsText(std::string_view text) {
 
 std::string SettingsText(const nlohmann::ordered_json& values) {
   return values.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::size_t JsonMembers(const nlohmann::ordered_json& value) {
+  std::size_t n = value.is_object() ? value.size() : 0;
+  if (value.is_structured()) {
+    for (const auto& item : value) n += JsonMembers(item);
+  }
+  return n;
+}
+
+bool FitSettingsMembers(nlohmann::ordered_json& values, const std::set<std::string, std::less<>>& keep) {
+  std::size_t members = JsonMembers(values);
+  std::vector<std::string> dropped;
+  for (auto it = values.end(); members > kMaxSettingsMembers && it != values.begin();) {
+    --it;
+    if (keep.contains(it.key())) continue;
+    members -= 1 + JsonMembers(it.value());
+    dropped.push_back(it.key());
+  }
+  for (const std::string& name : dropped) values.erase(name);
+  return members <= kMaxSettingsMembers;
 }

@@ -1,5 +1,6 @@
 #include "settings/settings_io.h"
 
+#include "common/secure_wipe.h"
 #include "common/text.h"
 #include "session/profile_fields.h"
 #include "settings/password_cipher.h"
@@ -36,14 +37,16 @@ std::string EncipherStoredPassword(std::string_view password, const StoredPasswo
   }
 }
 
-std::string DecipherStoredPassword(std::string_view stored, const StoredPasswordKey& key, bool* ok) {
+SecretText DecipherStoredPassword(std::string_view stored, const StoredPasswordKey& key, bool* ok) {
   if (ok) *ok = false;
   try {
     TPasswordCipher cipher(key.ansi_code_page);
     cipher.SetCipherMode(cmCBC);
     cipher.SetKeySize(ks256);
     cipher.GenerateKey(key.pass_phrase);
-    std::string password = cipher.DecryptString(stored);
+    std::string deciphered = cipher.DecryptString(stored);
+    SecretText password(deciphered);
+    SecureWipe(deciphered.data(), deciphered.size());
     if (ok) *ok = true;
     return password;
   } catch (...) {
@@ -65,8 +68,8 @@ void LoadSettings(SettingsStore& store, TRdpSettings& rdp, TAppSettings& app, Cr
     boxes.SetUserText(rdp.username);
     if (!rdp.password_51.empty()) {
       bool ok = false;
-      const std::string password = DecipherStoredPassword(rdp.password_51, key, &ok);
-      if (ok) boxes.SetPasswordText(password);
+      SecretText password = DecipherStoredPassword(rdp.password_51, key, &ok);
+      if (ok) boxes.SetPasswordText(std::move(password));
     }
   }
   if (text::IsBlank(rdp.full_address)) rdp.full_address = std::string(kAutoAddress);
@@ -78,7 +81,7 @@ void SaveSettings(SettingsStore& store, TRdpSettings& rdp, const TAppSettings& a
   if (boxes.SaveCredChecked()) {
     store.RegSetVal(kSaveCredName, std::int32_t{1});
     rdp.username = text::Trim(boxes.UserText());
-    rdp.password_51 = EncipherStoredPassword(text::Trim(boxes.PasswordText()), key);
+    rdp.password_51 = EncipherStoredPassword(text::TrimmedView(boxes.PasswordText()), key);
   } else {
     rdp.username.clear();
     rdp.password_51.clear();

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/secret_text.h"
 #include "session/rdp_settings.h"
 #include "settings/settings_store.h"
 
@@ -31,8 +32,8 @@ class CredentialBoxes {
   virtual ~CredentialBoxes() = default;
   virtual std::string UserText() const = 0;          // eUser
   virtual void SetUserText(const std::string& text) = 0;
-  virtual std::string PasswordText() const = 0;      // ePassword
-  virtual void SetPasswordText(const std::string& text) = 0;
+  virtual std::string_view PasswordText() const = 0;  // ePassword, read in place: never copied
+  virtual void SetPasswordText(SecretText text) = 0;
   virtual bool SaveCredChecked() const = 0;          // cbSaveCred
   virtual void SetSaveCredChecked(bool checked) = 0;
   virtual bool AutoConnectChecked() const = 0;       // cbAutoConnect
@@ -55,4 +56,4 @@ void SaveSettings(SettingsStore& store, TRdpSettings& rdp, const TAppSettings& a
 // The stored form of a password, and back. Decipher gives the empty text for anything that does not
 // decipher; Encipher gives the empty text if the platform's crypto fails, never the password itself.
 std::string EncipherStoredPassword(std::string_view password, const StoredPasswordKey& key);
-std::string DecipherStoredPassword(std::string_view stored, const StoredPasswordKey& key, bool* ok);
+SecretText DecipherStoredPassword(std::string_view stored, const StoredPasswordKey& key, bool* ok);

@@ -76,23 +76,28 @@ class CurlHttpClient final : public HttpClient {
     const long connect_ms = static_cast<long>(timeouts_.connect.count());
     const long total_ms = connect_ms + static_cast<long>(timeouts_.answer.count());
     CURL* c = h.get();
+    bool set = true;
+    const auto option = [&](CURLoption name, auto value) { set = set && curl_easy_setopt(c, name, value) == CURLE_OK; };
     // Signals would break a caller that runs this on a worker thread.
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    option(CURLOPT_NOSIGNAL, 1L);
     // A name lookup still running when the request ends is left to finish on its own, not waited for.
-    curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, total_ms);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxHttpBody));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &AbortOnStop);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stop);
+    option(CURLOPT_QUICK_EXIT, 1L);
+    option(CURLOPT_URL, url.c_str());
+    option(CURLOPT_PROTOCOLS_STR, "http,https");
+    option(CURLOPT_HTTPGET, 1L);
+    option(CURLOPT_FOLLOWLOCATION, 0L);
+    option(CURLOPT_HTTPHEADER, headers.get());
+    option(CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
+    option(CURLOPT_TIMEOUT_MS, total_ms);
+    option(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxHttpBody));
+    option(CURLOPT_WRITEFUNCTION, &AppendBody);
+    option(CURLOPT_WRITEDATA, &body);
+    option(CURLOPT_NOPROGRESS, 0L);
+    option(CURLOPT_XFERINFOFUNCTION, &AbortOnStop);
+    option(CURLOPT_XFERINFODATA, &stop);
+    // A library too old for one of these could wait at the end, go where it should not, or take
+    // any body: no request at all then.
+    if (!set) return {};
     if (PerformUnlessStopped(c, stop) != CURLE_OK) return {};
 
     long status = 0;

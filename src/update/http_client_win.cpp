@@ -135,9 +135,11 @@ struct Exchange {
   std::stop_source cancel;
 };
 
-// The exchange runs on a thread of its own that the caller never joins: at a stop request the
-// caller closes the request handle and walks away. Where closing does not interrupt a blocked
-// call (Wine), the thread still ends at its own time-outs, without anyone waiting for it.
+// The exchange runs on a thread of its own that the caller never joins: at a stop request, or when
+// the whole exchange passes its deadline (connect plus answer time, as libcurl's overall time-out;
+// WinHTTP's own time-outs bound each wait, not the sum of many), the caller closes the request
+// handle and walks away. Where closing does not interrupt a blocked call (Wine), the thread still
+// ends at its own time-outs, without anyone waiting for it.
 class WinHttpClient final : public HttpClient {
  public:
   explicit WinHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {}
@@ -164,7 +166,7 @@ class WinHttpClient final : public HttpClient {
       return {};
     }
     std::unique_lock lock(exchange->mutex);
-    exchange->finished.wait(lock, stop, [&] { return exchange->done; });
+    exchange->finished.wait_for(lock, stop, timeouts_.connect + timeouts_.answer, [&] { return exchange->done; });
     if (exchange->done) return std::move(exchange->response);
     lock.unlock();
     exchange->cancel.request_stop();

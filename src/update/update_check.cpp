@@ -10,6 +10,15 @@ constexpr std::string_view kDownloadSuffix = ".zip";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The server's address and a path that begins with "/", joined by exactly one slash: an address
+// written with a trailing "/" must not give "//files", which some servers refuse.
+std::string OnServer(std::string_view update_server, std::string_view path) {
+  while (!update_server.empty() && update_server.back() == '/') update_server.remove_suffix(1);
+  std::string address(update_server);
+  address += path;
+  return address;
+}
+
 }  // namespace
 
 bool VersionValidate(std::string_view s) {
@@ -35,7 +44,7 @@ std::string PublishedVersion(std::string_view body) {
 TCheckVersionResult NewVersionAvailable(HttpClient& http, std::string_view update_server,
                                         std::string_view running_version, std::stop_token stop) {
   try {
-    const HttpResponse answer = http.Get(std::string(update_server) + std::string(kVersionPath), stop);
+    const HttpResponse answer = http.Get(OnServer(update_server, kVersionPath), stop);
     if (answer.status != 200) return {};
     std::string published = PublishedVersion(answer.body);
     if (published.empty() || published == running_version) return {};
@@ -47,8 +56,7 @@ TCheckVersionResult NewVersionAvailable(HttpClient& http, std::string_view updat
 }
 
 std::string DownloadAddress(std::string_view update_server, std::string_view version) {
-  std::string address(update_server);
-  address += kDownloadPrefix;
+  std::string address = OnServer(update_server, kDownloadPrefix);
   address += version;
   address += kDownloadSuffix;
   return address;

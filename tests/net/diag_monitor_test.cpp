@@ -11,6 +11,7 @@
 #include "net/diag_controller.h"
 #include "net/diag_fakes.h"
 #include "net/fake_icmp_echo.h"
+#include "net/fake_probe_timing.h"
 #include "net/trace_route.h"
 
 namespace {
@@ -72,6 +73,7 @@ struct Fixture {
   Fixture() {
     GetLangStrings("en");
     echo.SilenceIsQuick();
+    pacing.probe = QuickProbeTiming();
   }
   DiagController& Make() {
     diag.emplace(

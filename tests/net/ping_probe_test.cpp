@@ -7,8 +7,11 @@
 #include "net/ping_thread.h"
 #include "net/server_selection.h"
 #include "net/fake_icmp_echo.h"
+#include "net/fake_probe_timing.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr int X = FakeIcmpEcho::kSilent;
 
@@ -35,7 +38,7 @@ TEST(PingProbe, SummarisesItsAnswers) {
     ManualUiThread ui;
     ServerList list = MakeServerList({"h"});
     *list[0].values = TPingValues{1, 2, 3, 4, 5, 6};  // an earlier result is overwritten whole
-    TPingThread probe(echo, ui, "h", 0, c.count, 1);
+    TPingThread probe(echo, ui, "h", 0, c.count, 1, QuickProbeTiming());
     probe.ServersList = &list;
     probe.Start();
     ASSERT_TRUE(ui.RunUntil([&] { return *list[0].values != TPingValues{1, 2, 3, 4, 5, 6}; }));
@@ -44,6 +47,65 @@ TEST(PingProbe, SummarisesItsAnswers) {
     EXPECT_EQ(probe.Result(), c.expected);
     EXPECT_EQ(echo.Calls("h"), c.count);
   }
+}
+
+// Each echo takes `spent` on the probe's clock, then answers or fails.
+class TimedEcho : public IcmpEcho {
+ public:
+  struct Reply {
+    std::chrono::milliseconds spent;
+    EchoStatus status;
+  };
+  TimedEcho(VirtualProbeClock& clock, std::deque<Reply> replies) : clock_(clock), replies_(std::move(replies)) {}
+  EchoReply Echo(const std::string& host, int, std::uint32_t, std::stop_token) override {
+    const Reply r = replies_.front();
+    replies_.pop_front();
+    clock_.Advance(r.spent);
+    return {r.status, static_cast<std::uint32_t>(r.spent.count()), r.status == EchoStatus::NoError ? host : ""};
+  }
+
+ private:
+  VirtualProbeClock& clock_;
+  std::deque<Reply> replies_;
+};
+
+// Every ping takes its 800 ms: one that fails sooner (offline, a refused send, a failed lookup, an
+// error report) sleeps the rest of it, so an owner that repeats probes never spins. An answered ping
+// is followed by the pause, as before.
+TEST(PingProbe, APingThatFailsSoonerStillSpendsItsAnswerTime) {
+  VirtualProbeClock clock;
+  TimedEcho echo(clock, {{0ms, EchoStatus::Other},
+                         {0ms, EchoStatus::UnreachRoute},
+                         {300ms, EchoStatus::Other},
+                         {12ms, EchoStatus::NoError},
+                         {3ms, EchoStatus::TTLExceed},
+                         {800ms, EchoStatus::Other}});
+  ManualUiThread ui;
+  ServerList list = MakeServerList({"h"});
+  TPingThread probe(echo, ui, "h", 0, 6, 50, clock.Timing());
+  probe.ServersList = &list;
+  probe.Start();
+  probe.WaitFor();
+  EXPECT_EQ(clock.Sleeps(), (std::vector<std::chrono::milliseconds>{800ms, 800ms, 500ms, 50ms, 797ms}))
+      << "the silent ping took its whole time and needs no sleep";
+  EXPECT_EQ(probe.Result(), (TPingValues{12, 12, 32, 5, 6, 128}));
+}
+
+// A stop request ends the pacing at once: a thousand pings that fail at once would take 800 s.
+TEST(PingProbe, AbandoningEndsThePacingAtOnce) {
+  FakeIcmpEcho echo;
+  echo.SilenceIsQuick();
+  ManualUiThread ui;
+  ServerList list = MakeServerList({"h"});
+  TPingThread probe(echo, ui, "h", 0, 1000, 0);
+  probe.ServersList = &list;
+  std::stop_source abandon;
+  probe.Start(abandon.get_token());
+  while (echo.Calls("h") == 0) std::this_thread::sleep_for(1ms);
+  abandon.request_stop();
+  probe.WaitFor();
+  EXPECT_LT(echo.Calls("h"), 1000);
+  EXPECT_EQ(ui.RunPending(), 0) << "an abandoned probe reports nothing";
 }
 
 // Runs one selection to its completion, serving hand-offs as the UI thread.
@@ -84,7 +146,7 @@ TEST(ServerSelection, ChoosesTheStrictlyLowestAverageInListOrder) {
       echo.Script(c.hosts[i], {c.averages[i], c.averages[i]});
     }
     ManualUiThread ui;
-    ServerSelection sel(ui, echo);
+    ServerSelection sel(ui, echo, {}, QuickProbeTiming());
     ServerList list = MakeServerList(texts);
     for (auto& e : list) *e.values = TPingValues{9, 9, 9, 9, 9, 9};
     const auto answer = Select(sel, ui, "auto", list, c.excluded);
@@ -128,7 +190,7 @@ TEST(ServerSelection, OverlappingSelectionsEachDecideOnTheirOwnProbes) {
   echo.Script("a", {50, 50, 5, 5});
   echo.Script("b", {10, 10, 90, 90});
   ManualUiThread ui;
-  ServerSelection sel(ui, echo);
+  ServerSelection sel(ui, echo, {}, QuickProbeTiming());
   const ServerList list = MakeServerList({"Auto", "a", "b"});
   std::optional<std::string> first, second;
   sel.SelectServer("auto", list, "x", [&](auto host) { first = host.value_or("none"); });

@@ -11,6 +11,7 @@
 #include "net/diag_controller.h"
 #include "net/diag_fakes.h"
 #include "net/fake_icmp_echo.h"
+#include "net/fake_probe_timing.h"
 #include "net/fake_rdp_probe.h"
 #include "net/server_selection.h"
 
@@ -49,7 +50,7 @@ TEST(ServerSelection, AsksTheRdpServicesOnlyWhenNoHostAnsweredAPing) {
       rdp.Script(hosts[i], {c.services[i], c.services[i]});
     }
     ManualUiThread ui;
-    ServerSelection sel(ui, echo, c.fallback ? RdpFallback{&rdp, 3390} : RdpFallback{});
+    ServerSelection sel(ui, echo, c.fallback ? RdpFallback{&rdp, 3390} : RdpFallback{}, QuickProbeTiming());
     const ServerList list = MakeServerList(texts);
     std::optional<std::optional<std::string>> answer;
     sel.SelectServer("auto", list, "z", [&](std::optional<std::string> host) { answer = std::move(host); });
@@ -69,7 +70,7 @@ TEST(ServerSelection, ASingleHostIsNotAskedAgain) {
   echo.SilenceIsQuick();
   FakeRdpProbe rdp;
   ManualUiThread ui;
-  ServerSelection sel(ui, echo, RdpFallback{&rdp});
+  ServerSelection sel(ui, echo, RdpFallback{&rdp}, QuickProbeTiming());
   const ServerList list = MakeServerList({"Auto", "a", "b"});
   std::optional<std::optional<std::string>> answer;
   sel.SelectServer("auto", list, "b", [&](std::optional<std::string> host) { answer = std::move(host); });
@@ -86,7 +87,8 @@ std::string Info(const std::string& host, const TPingValues& v) {
 std::vector<std::string> FirstCycle(FakeIcmpEcho& echo, FakeRdpProbe* rdp, std::size_t count) {
   ManualUiThread ui;
   FakeDiagPage page;
-  TDiagThread monitor(echo, ui, page, FixedTime, "e", "r", 0, rdp ? RdpFallback{rdp} : RdpFallback{});
+  TDiagThread monitor(echo, ui, page, FixedTime, "e", "r", 0, rdp ? RdpFallback{rdp} : RdpFallback{},
+                      QuickProbeTiming());
   std::stop_source abandon;
   monitor.Start(abandon.get_token(), nullptr);
   EXPECT_TRUE(ui.RunUntil([&] { return page.lines.size() >= count; }));

@@ -160,7 +160,7 @@ TEST(RdpProbe, CarriesOnThroughShortWritesAndPiecemealReads) {
     const HostResolver resolve = [&](const std::string&) {
       return c.script.resolves ? NumericAddress("127.0.0.1") : std::nullopt;
     };
-    auto probe = MakeRdpProbe([&] { return std::make_unique<ScriptedSocket>(c.script, record); }, resolve);
+    auto probe = MakeRdpProbe([&] { return std::make_unique<ScriptedSocket>(c.script, record); }, std::make_shared<HostLookups>(resolve));
     EXPECT_EQ(probe->Try("h", kRdpServicePort, 5000).answered, c.answered);
     EXPECT_EQ(record.sent, c.sent);
     EXPECT_EQ(record.connects_started, c.script.resolves ? 1 : 0);

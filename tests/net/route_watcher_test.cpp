@@ -4,6 +4,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "common/ui_thread.h"
 #include "lang/lang_strings.h"
@@ -96,6 +97,28 @@ TEST(RouteWatcher, TheFirstRouteStaysTheReference) {
   std::vector<std::string> reference;
   Watch({"a 1\r\n", "b 1\r\n", "c 1\r\n"}, reference);
   EXPECT_EQ(reference, Lines{"a"});
+}
+
+// A tracer that fails at once (out of memory, say) is still followed by the wait: a watcher that
+// skipped it would trace again at once, without end.
+TEST(RouteWatcher, AFailedTraceIsFollowedByTheWaitToo) {
+  ManualUiThread ui;
+  FakeDiagPage page;
+  std::vector<std::string> reference;
+  std::atomic<int> traces{0};
+  RouteTracer failing = [&](const std::string&, std::stop_token) -> std::string {
+    ++traces;
+    throw std::bad_alloc();
+  };
+  TTraceThread watcher(ui, page, FixedTime, "host", reference, failing, std::chrono::hours(1), 1);
+  std::stop_source abandon;
+  watcher.Start(abandon.get_token(), nullptr);
+  while (traces == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a spinning watcher to go on
+  watcher.Terminate();
+  watcher.WaitFor();
+  EXPECT_EQ(traces, 1);
+  EXPECT_TRUE(page.lines.empty());
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ class SilentResolver {
     };
   }
 
+  // A table of lookups over this resolver, as the echo and the RDP probe take it.
+  std::shared_ptr<HostLookups> Lookups() { return std::make_shared<HostLookups>(Resolver()); }
+
   void Release() {
     std::lock_guard lock(state_->mutex);
     state_->released = true;

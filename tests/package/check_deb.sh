@@ -13,7 +13,7 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 dpkg -x "$deb" "$root" || { echo "FAILED: dpkg -x $deb"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for wanted in 'freerdp2-x11 | freerdp3-x11' 'libcurl4' 'libqt6widgets6' 'libqt6network6' 'qt6-qpa-plugins'; do
+for wanted in 'freerdp2-x11 | freerdp3-x11' 'libcurl4 (>= 7.87.0)' 'libqt6widgets6' 'libqt6network6' 'qt6-qpa-plugins'; do
   grep -qF "$wanted" <<<"$depends" || fail "Depends lacks $wanted"
 done
 

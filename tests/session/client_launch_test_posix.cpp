@@ -38,7 +38,7 @@ class FreeRdpLaunchTest : public ::testing::Test {
   TempDir dir_;
   ScopedEnv env_;
   DeploymentConfig config_ = BuiltInDeploymentConfig();
-  ClientLaunchRequest request_{"/tmp/QOR/Brannoway.rdp", "127.0.0.1", "127.0.0.1:777", "kelvane", " pa\"ss $(x)\t "};
+  ClientLaunchRequest request_{"/tmp/QOR/Brannoway.rdp", "127.0.0.1", "127.0.0.1:777", "kelvane", SecretText(" pa\"ss $(x)\t ")};
 };
 
 TEST_F(FreeRdpLaunchTest, ThePasswordArrivesOnStandardInputOnly) {
@@ -83,17 +83,17 @@ TEST_F(FreeRdpLaunchTest, AnEndedClientIsCollectedNotLeftAZombie) {
 // A client that does not read yet never holds up the launch: the password follows when it reads.
 TEST_F(FreeRdpLaunchTest, ALongPasswordToAClientThatReadsLateNeverBlocksTheLaunch) {
   env_.Set("CONNECTOR_RECORD_WAIT_MS", "500");
-  request_.password = std::string(1 << 20, 'p');
+  request_.password = SecretText(std::string(1 << 20, 'p'));
   const ClientLaunchResult r = MakeSystemClientLauncher(config_)->Launch(request_);
   ASSERT_TRUE(r.started) << r.error;
-  EXPECT_NE(WaitForRecord().find("stdin:" + request_.password + "\n<end>"), std::string::npos);
+  EXPECT_NE(WaitForRecord().find("stdin:" + std::string(request_.password.view()) + "\n<end>"), std::string::npos);
 }
 
 TEST_F(FreeRdpLaunchTest, APasswordWithALineBreakIsNotSent) {
   const auto launcher = MakeSystemClientLauncher(config_);
   for (const char* password : {"a\nb", "a\rb", "ab\n"}) {
     EXPECT_FALSE(launcher->AcceptsPassword(password)) << password;
-    request_.password = password;
+    request_.password = SecretText(password);
     EXPECT_FALSE(launcher->Launch(request_).started) << password;
   }
   EXPECT_TRUE(launcher->AcceptsPassword(" pa\"ss\t$(x) "));

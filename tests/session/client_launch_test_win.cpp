@@ -28,7 +28,7 @@ TEST(MstscLaunch, TheClientGetsTheCommandLineOfTheConnect) {
   DeploymentConfig config = BuiltInDeploymentConfig();
   config.rdp_client = RECORD_CLIENT_PATH;
   const auto file = dir.path() / "QOR" / "Brannoway.rdp";
-  const ClientLaunchResult r = MakeSystemClientLauncher(config)->Launch({file, "127.0.0.1", "127.0.0.1:777", "kelvane", "pw"});
+  const ClientLaunchResult r = MakeSystemClientLauncher(config)->Launch({file, "127.0.0.1", "127.0.0.1:777", "kelvane", SecretText("pw")});
   ASSERT_TRUE(r.started) << r.error;
   EXPECT_EQ(WaitForRecord(record), L"mstsc.exe \"" + file.wstring() + L"\" /v:127.0.0.1:777");
 }
@@ -44,7 +44,7 @@ TEST(MstscLaunch, APlantedClientInTheCurrentFolderIsNotRun) {
   const auto old_cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   const ClientLaunchResult r =
-      MakeSystemClientLauncher(BuiltInDeploymentConfig())->Launch({dir.path() / "x.rdp", "h", "h:777", "d", "pw"});
+      MakeSystemClientLauncher(BuiltInDeploymentConfig())->Launch({dir.path() / "x.rdp", "h", "h:777", "d", SecretText("pw")});
   std::filesystem::current_path(old_cwd);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(std::filesystem::exists(record)) << "the planted client ran";
@@ -55,7 +55,7 @@ TEST(MstscLaunch, AClientThatCannotStartGivesTheSystemErrorText) {
   TempDir dir;
   DeploymentConfig config = BuiltInDeploymentConfig();
   config.rdp_client = paths::ToUtf8(dir.path() / "missing.exe");
-  const ClientLaunchResult r = MakeSystemClientLauncher(config)->Launch({dir.path() / "x.rdp", "h", "h:777", "d", "pw"});
+  const ClientLaunchResult r = MakeSystemClientLauncher(config)->Launch({dir.path() / "x.rdp", "h", "h:777", "d", SecretText("pw")});
   EXPECT_FALSE(r.started);
   EXPECT_FALSE(r.error.empty());
   EXPECT_NE(r.error.back(), '.');

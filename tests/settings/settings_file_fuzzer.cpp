@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto values = ParseSettingsText(text);
   if (!values) return 0;
-  if (!values->is_object() || JsonNestingDepth(text, kMaxSettingsDepth) > kMaxSettingsDepth) std::abort();
+  const JsonShape shape = MeasureJson(text, {kMaxSettingsDepth, kMaxSettingsMembers});
+  if (!values->is_object() || shape.depth > kMaxSettingsDepth || shape.members > kMaxSettingsMembers) std::abort();
   const std::string written = SettingsText(*values);
   if (written.find('\n') != written.size() - 1) std::abort();  // one line, no indentation
   // Numbers may be spelled longer when written back; only a text within the limit must round-trip.

@@ -42,12 +42,13 @@ class MemoryStore : public SettingsStore {
 };
 
 struct Boxes : CredentialBoxes {
-  std::string user, password;
+  std::string user;
+  SecretText password;
   bool save_cred = false, auto_connect = false;
   std::string UserText() const override { return user; }
   void SetUserText(const std::string& t) override { user = t; }
-  std::string PasswordText() const override { return password; }
-  void SetPasswordText(const std::string& t) override { password = t; }
+  std::string_view PasswordText() const override { return password.view(); }
+  void SetPasswordText(SecretText t) override { password = std::move(t); }
   bool SaveCredChecked() const override { return save_cred; }
   void SetSaveCredChecked(bool c) override { save_cred = c; }
   bool AutoConnectChecked() const override { return auto_connect; }
@@ -174,7 +175,7 @@ TEST(SettingsIo, RememberedCredentialsAreTrimmedEncipheredAndShownAgain) {
   Loaded l = Load(store);
   l.boxes.save_cred = true;
   l.boxes.user = "  ivan.petrov\t";
-  l.boxes.password = " pass word ";
+  l.boxes.password = SecretText(" pass word ");
   Save(store, l);
   EXPECT_EQ(std::get<std::int32_t>(store.values["save_cred"]), 1);
   EXPECT_EQ(std::get<std::string>(store.values["username"]), "ivan.petrov");

@@ -82,6 +82,11 @@ TEST_F(FileStoreTest, HostileFilesAreSetAsideWholeAndTheSaveStaysSmall) {
   const std::string too_deep = std::string(200000, '[') + std::string(200000, ']');
   const std::string deep_in_a_value = "{\"a\": " + std::string(50000, '[') + std::string(50000, ']') + "}";
   std::string too_large = "{\"language\": \"en\", \"pad\": \"" + std::string(kMaxSettingsFileSize, 'x') + "\"}";
+  // Valid, flat, shallow and within the size: only the number of members is too many.
+  std::string many_keys = "{";
+  for (int i = 0; i < 100000; ++i) many_keys += (i ? ",\"" : "\"") + std::to_string(i) + "\":1";
+  many_keys += "}";
+  const std::string many_keys_inside = "{\"language\": \"en\", \"a\": " + many_keys + "}";
   struct Case {
     const char* name;
     std::string text;
@@ -90,6 +95,8 @@ TEST_F(FileStoreTest, HostileFilesAreSetAsideWholeAndTheSaveStaysSmall) {
       {"deep array", too_deep},
       {"deep value in an object", deep_in_a_value},
       {"larger than the limit", too_large},
+      {"100,000 members", many_keys},
+      {"100,000 members inside a value", many_keys_inside},
       {"an array", "[{\"language\": \"en\"}]"},
       {"a text", "\"en\""},
       {"damaged", "{\"language\": \"en\", "},
@@ -110,6 +117,36 @@ TEST_F(FileStoreTest, HostileFilesAreSetAsideWholeAndTheSaveStaysSmall) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].string().rfind("settings.json.damaged-", 0), 0u) << entries[1];
     EXPECT_EQ(fs::file_size(folder / entries[1]), c.text.size()) << "set aside whole";
+  }
+}
+
+// As many members as a file may hold are read and kept; one more sets the file aside. A save that
+// would pass the limit drops values from other hands, the last first, so the file still reads back.
+TEST_F(FileStoreTest, MembersUpToTheLimitAreReadAndTheSaveStaysReadable) {
+  for (const std::size_t members : {kMaxSettingsMembers, kMaxSettingsMembers + 1}) {
+    SCOPED_TRACE(members);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    nlohmann::ordered_json values = {{"language", "en"}, {"n", {{"x", 1}}}};
+    for (std::size_t i = 3; i < members; ++i) values["k" + std::to_string(i)] = 1;
+    WriteText(file, values.dump());
+    auto store = MakeFileStore(file);
+    const bool kept = members <= kMaxSettingsMembers;
+    EXPECT_EQ(store->RegGetString("language", "ru"), kept ? "en" : "ru");
+    if (kept) EXPECT_FALSE(store->RegSetVal("desktopwidth", std::int32_t{1})) << "a single write may not pass the limit";
+    store->Begin();
+    ASSERT_TRUE(store->RegSetVal("desktopwidth", std::int32_t{1366}));
+    ASSERT_TRUE(store->Commit());
+    EXPECT_EQ(Entries().size(), kept ? 1u : 2u);
+    const auto saved = nlohmann::ordered_json::parse(ReadText(file));
+    EXPECT_EQ(MakeFileStore(file)->RegGetInteger("desktopwidth", 0), 1366) << "the saved file reads back";
+    if (kept) {
+      EXPECT_EQ(JsonMembers(saved), kMaxSettingsMembers);
+      EXPECT_EQ(saved.value("language", ""), "en");
+      EXPECT_FALSE(saved.contains("k" + std::to_string(members - 1))) << "the last value from other hands gave way";
+    } else {
+      EXPECT_EQ(saved.size(), 1u);
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <iostream>
 #include <thread>
 
 #include "common/text.h"
@@ -35,6 +37,7 @@ class HttpClientTest : public testing::Test {
       {"/silent", ScriptedAnswer::Silent()},
       {"/hangup", ScriptedAnswer::HangUp()},
       {"/endless", ScriptedAnswer::Endless()},
+      {"/trickle", ScriptedAnswer::Trickle()},
       {"/long", ScriptedAnswer::Reply(200, "OK", std::string(kMaxHttpBody + 1, '1'))},
       {"/longest-kept", ScriptedAnswer::Reply(200, "OK", std::string(kMaxHttpBody, '1'))},
   }};
@@ -104,6 +107,17 @@ TEST_F(HttpClientTest, AnEndlessBodyIsNoAnswerAndIsNotKept) {
 }
 
 // A stop request ends an exchange with a silent server at once, long before its own time-outs.
+// Every read is answered within its time, but the whole answer would take minutes: the exchange
+// as a whole has a deadline (connect plus answer time), and passing it is no answer.
+TEST_F(HttpClientTest, AnAnswerThatTricklesInEndsAtTheOverallDeadline) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const HttpResponse got = http_->Get(server_.BaseUrl() + "/trickle");
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+  std::cout << "a trickling answer ended after " << ms.count() << " ms\n";
+  EXPECT_FALSE(got.status);
+  EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
 TEST_F(HttpClientTest, AStopRequestCancelsTheWaitForASilentServer) {
   const auto patient = MakeHttpClient({std::chrono::minutes(10), std::chrono::minutes(10)});
   std::stop_source stop;

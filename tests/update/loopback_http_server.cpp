@@ -1,5 +1,7 @@
 #include "update/loopback_http_server.h"
 
+#include <chrono>
+
 namespace {
 
 constexpr int kPollMs = 50;
@@ -74,7 +76,15 @@ void LoopbackHttpServer::Handle(loopback::Socket s) {
   }
   if (answer.kind == ScriptedAnswer::Kind::Reply) loopback::SendAll(s, answer.raw);
   if (answer.kind == ScriptedAnswer::Kind::Endless) SendEndlessBody(s);
+  if (answer.kind == ScriptedAnswer::Kind::Trickle) SendTrickle(s);
   loopback::Close(s);
+}
+
+void LoopbackHttpServer::SendTrickle(loopback::Socket s) {
+  if (!loopback::SendAll(s, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4000\r\n\r\n")) return;
+  for (int i = 0; i < 4000 && !stop_ && loopback::SendAll(s, "1"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
 }
 
 void LoopbackHttpServer::SendEndlessBody(loopback::Socket s) {

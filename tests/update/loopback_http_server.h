@@ -11,7 +11,7 @@
 
 // How the server meets a request for one path.
 struct ScriptedAnswer {
-  enum class Kind { Reply, Silent, HangUp, Endless };
+  enum class Kind { Reply, Silent, HangUp, Endless, Trickle };
   Kind kind = Kind::Reply;
   std::string raw;  // the whole answer, status line to body, for Reply
 
@@ -21,6 +21,9 @@ struct ScriptedAnswer {
   static ScriptedAnswer HangUp() { return {Kind::HangUp, {}}; }  // closes without a word
   // Status 200 and a body that never ends, sent until the client goes away.
   static ScriptedAnswer Endless() { return {Kind::Endless, {}}; }
+  // Status 200 and a long body one byte at a time, a byte every 200 ms: each read is answered in
+  // time, yet the whole would take many minutes.
+  static ScriptedAnswer Trickle() { return {Kind::Trickle, {}}; }
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 at a port of the system's choosing, answering each request
@@ -44,6 +47,7 @@ class LoopbackHttpServer {
   void Serve();
   void Handle(loopback::Socket s);
   void SendEndlessBody(loopback::Socket s);
+  void SendTrickle(loopback::Socket s);
   std::string ReadHead(loopback::Socket s);
 
   const std::map<std::string, ScriptedAnswer> answers_;

@@ -74,4 +74,16 @@ TEST(UpdateCheck, TheDownloadIsTheVersionsZipOnTheUpdateServer) {
   EXPECT_EQ(DownloadAddress("https://localhost", "2.0.0.1"), "https://localhost/files/Brannoway-2.0.0.1.zip");
 }
 
+// However the address is written, the server and the path meet with exactly one slash.
+TEST(UpdateCheck, AServerAddressEndingInASlashGivesNoDoubleSlash) {
+  for (const char* server : {"http://127.0.0.1:8080", "http://127.0.0.1:8080/", "http://127.0.0.1:8080//"}) {
+    SCOPED_TRACE(server);
+    FakeHttpClient http({200, "1.0.0.13"});
+    const TCheckVersionResult r = NewVersionAvailable(http, server, "1.0.0.12", {});
+    EXPECT_EQ(http.urls, std::vector<std::string>{"http://127.0.0.1:8080/files/version"});
+    EXPECT_EQ(DownloadAddress(server, r.Version), "http://127.0.0.1:8080/files/Brannoway-1.0.0.13.zip");
+  }
+  EXPECT_EQ(DownloadAddress("https://h/updates/", "1.0.0.1"), "https://h/updates/files/Brannoway-1.0.0.1.zip");
+}
+
 }  // namespace

@@ -14,7 +14,7 @@ TQorForm::TQorForm(FormServices services)
     : s_(std::move(services)), rdp_(s_.rdp), app_(s_.app) {
   CreateControls();
   if (s_.backends.config.rdp_probe_fallback && s_.rdp_probe) rdp_probe_ = s_.rdp_probe();
-  selection_ = std::make_unique<ServerSelection>(s_.ui, s_.backends.echo, Fallback());
+  selection_ = std::make_unique<ServerSelection>(s_.ui, s_.backends.echo, Fallback(), s_.probe_timing);
 }
 
 TQorForm::~TQorForm() {
@@ -96,10 +96,12 @@ void TQorForm::CreateDiagnostics() {
   auto trace = [&echo = s_.backends.echo](const std::string& host, std::stop_token stop) {
     return TraceRouteHost(echo, host, stop);
   };
+  DiagPacing pacing = s_.diag_pacing ? *s_.diag_pacing : DiagPacing{};
+  pacing.probe = s_.probe_timing;
   diag_ = std::make_unique<DiagController>(s_.ui, s_.backends.echo, static_cast<DiagLog&>(*this),
                                            static_cast<DiagButton&>(*this), std::move(select),
                                            s_.backends.config.reference_host, std::move(trace), s_.clock,
-                                           s_.diag_pacing ? *s_.diag_pacing : DiagPacing{}, Fallback());
+                                           std::move(pacing), Fallback());
 }
 
 // Nothing here waits on the network: the settings are saved before any worker is touched, and

@@ -19,6 +19,7 @@
 #include "net/diag_view.h"
 #include "net/local_time.h"
 #include "net/ping_values.h"
+#include "net/probe_timing.h"
 #include "net/rdp_probe.h"
 #include "session/client_launch.h"
 #include "session/rdp_settings.h"
@@ -59,6 +60,7 @@ struct FormServices {
   LocalClock clock = LocalNow;
   std::function<TFileVersionInfo(const std::filesystem::path&)> version_info = FileVersionInfo;
   std::shared_ptr<const DiagPacing> diag_pacing;   // tests shorten the workers' pauses
+  ProbeTiming probe_timing{};                       // and let the probes' pacing take no real time
   // The RDP service probe, made only when the deployment turns the fallback on.
   std::function<std::unique_ptr<RdpProbe>()> rdp_probe = [] { return MakeSystemRdpProbe(); };
 };
@@ -149,8 +151,8 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   // CredentialBoxes
   std::string UserText() const override { return eUser.text; }
   void SetUserText(const std::string& text) override { eUser.text = text; }
-  std::string PasswordText() const override { return std::string(ePassword.text->view()); }
-  void SetPasswordText(const std::string& text) override { ePassword.text = SecretText(text); }
+  std::string_view PasswordText() const override { return ePassword.text->view(); }
+  void SetPasswordText(SecretText text) override { ePassword.text = std::move(text); }
   bool SaveCredChecked() const override { return cbSaveCred.checked; }
   void SetSaveCredChecked(bool checked) override { cbSaveCred.checked = checked; }
   bool AutoConnectChecked() const override { return cbAutoConnect.checked; }

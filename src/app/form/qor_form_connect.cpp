@@ -105,13 +105,13 @@ void TQorForm::ConnectWithHost(std::optional<std::string> host) {
   const std::string server_address = *host + ":" + kRdpPort;
   const auto file = paths::FromUtf8(last_rdp_filename_);
   const ConnectionFileValues values{server_address, text::Trim(eUser.text.get()),
-                                    CryptRDPPassword(std::string(ePassword.text->view()), s_.backends.protection)};
+                                    CryptRDPPassword(ePassword.text->view(), s_.backends.protection)};
   if (const ConnectionFileError error = WriteConnectionFile(file, rdp_, values)) {
     s_.host.ReportError(ConnectionFileMessage(error));
     return ConnectFinish();
   }
   const ClientLaunchResult started =
-      s_.backends.launcher.Launch({file, *host, server_address, rdp_.domain, std::string(ePassword.text->view())});
+      s_.backends.launcher.Launch({file, *host, server_address, rdp_.domain, ePassword.text->Copy()});
   if (started.started) {
     TimerIdle.tag = 1;
     mstsc_pi_ = started.process;

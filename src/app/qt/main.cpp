@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <memory>
 
@@ -14,24 +12,15 @@
 #include "app/qt/single_instance.h"
 #include "app/form/window_layout.h"
 #include "common/folders.h"
+#include "common/private_memory.h"
 #include "net/icmp_echo.h"
 #include "session/client_launch.h"
 #include "session/data_protection.h"
 #include "settings/settings_store.h"
 #include "update/http_client.h"
 
-namespace {
-
-// The process holds the password in the clear while it runs: a crash must not write it to disk.
-void DisableCoreDumps() {
-  const rlimit none{0, 0};
-  ::setrlimit(RLIMIT_CORE, &none);
-}
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
-  DisableCoreDumps();
+  KeepMemoryPrivate();
   QApplication app(argc, argv);
   // Installed first, so a log-off during start-up is served once the window runs.
   SessionSignals session_signals;

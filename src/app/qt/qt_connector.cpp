@@ -48,7 +48,7 @@ QtConnector::QtConnector(FormBackends b) : window_(std::make_unique<ConnectorWin
 // A connector destroyed without its window closing saves nothing, as a process ended otherwise.
 QtConnector::~QtConnector() {
   hooks_.reset();
-  // Workers still waiting on the UI thread are released before the logic joins them.
+  // Hand-offs still queued are dropped before the logic and its workers go.
   ui_->ShutDown();
   binding_.reset();
   form_.reset();

@@ -89,9 +89,14 @@ ConnectorWindow::ConnectorWindow(std::wstring window_class) : class_name_(std::m
   RegisterClassExW(&wc);
   RegisterPageClass();
 
-  CreateWindowExW(kMainExStyle, class_name_.c_str(), L"", kMainStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr,
-                  nullptr, wc.hInstance, this);
-  if (!window_) return;
+  const HWND created = CreateWindowExW(kMainExStyle, class_name_.c_str(), L"", kMainStyle, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, 100, 100, nullptr, nullptr, wc.hInstance, this);
+  if (!created) {
+    creation_error_ = GetLastError();
+    if (creation_error_ == 0) creation_error_ = ERROR_CANNOT_MAKE;  // failed without saying why
+    window_ = nullptr;
+    return;
+  }
   CreateControls();
   ApplyDpi(DpiOfWindow(window_));
 }

@@ -37,6 +37,8 @@ class ConnectorWindow {
   ConnectorWindow& operator=(const ConnectorWindow&) = delete;
 
   HWND Handle() const { return window_; }
+  // The system's error code when the window could not be created; 0 when it was.
+  DWORD CreationError() const { return creation_error_; }
   HWND Control(ControlId id) const { return controls_.at(static_cast<std::size_t>(id)); }
   HWND Tabs() const { return tabs_; }
   HWND Page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
@@ -76,6 +78,7 @@ class ConnectorWindow {
 
   std::wstring class_name_;
   HWND window_ = nullptr;
+  DWORD creation_error_ = 0;
   HWND tabs_ = nullptr;
   std::array<HWND, 3> pages_{};
   std::array<HWND, 27> controls_{};

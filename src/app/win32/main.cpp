@@ -5,11 +5,14 @@
 #include <memory>
 
 #include "config/deployment_config.h"
+#include "app/win32/connector_window.h"
 #include "app/win32/single_instance.h"
 #include "app/win32/win32_connector.h"
 #include "app/win32/wide.h"
 #include "app/form/window_layout.h"
 #include "common/folders.h"
+#include "common/system_error.h"
+#include "lang/lang_strings.h"
 #include "net/icmp_echo.h"
 #include "session/client_launch.h"
 #include "session/data_protection.h"
@@ -51,6 +54,13 @@ int main() {
   Win32Connector connector(
       FormBackends{*store, *launcher, SystemDataProtection(), *http, *echo, loaded.config, executable},
       instance.WindowClass(), [&instance] { instance.Release(); });
+  // Without a window there is nothing to serve, only the single-instance mutex to hold: say why
+  // (in the language the settings chose) and end, saving nothing.
+  if (const DWORD error = connector.Window().CreationError(); error != 0) {
+    const std::string text = FillText(Str(STR_WindowNotCreated), syserr::Text(static_cast<int>(error)));
+    MessageBoxW(nullptr, Wide(text).c_str(), Wide(kWindowCaption).c_str(), MB_OK | MB_ICONERROR);
+    return 1;
+  }
   connector.Show();
   return connector.Run();
 }

@@ -55,7 +55,7 @@ Win32Connector::~Win32Connector() {
   pump_->idle = nullptr;
   pump_->input = nullptr;
   window_->events = {};
-  // Workers still waiting on the UI thread are released before the logic joins them.
+  // Hand-offs still queued are dropped before the logic and its workers go.
   ui_->ShutDown();
   binding_.reset();
   form_.reset();

@@ -19,7 +19,7 @@ class Win32UiThread final : public UiThread {
 
   void Post(std::function<void()> fn) override;
 
-  // The UI thread stops serving: waiting workers are released and later hand-offs dropped.
+  // The UI thread stops serving: hand-offs queued or posted later are dropped.
   void ShutDown();
 
  private:

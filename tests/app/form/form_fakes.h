@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -40,16 +41,23 @@ class FakeHost : public FormHost {
   int closes = 0;
   int repaints = 0;
   std::map<FormTimer, std::pair<bool, int>> timers;
+  // Runs while a box shows, as the box's own loop would run events (a session end, say).
+  std::function<void()> while_box_shows;
 
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
     messages.push_back({text, caption, icon});
+    BoxShows();
   }
   bool AskYesNo(const std::string& text, const std::string& caption) override {
     questions.emplace_back(text, caption);
     on_top_while_asked = on_top;
+    BoxShows();
     return answer_yes;
   }
-  void ReportError(const std::string& text) override { errors.push_back(text); }
+  void ReportError(const std::string& text) override {
+    errors.push_back(text);
+    BoxShows();
+  }
   void SetTimer(FormTimer timer, bool enabled, int interval_ms) override { timers[timer] = {enabled, interval_ms}; }
   void SetBusyPointer(bool b) override {
     busy = b;
@@ -62,6 +70,11 @@ class FakeHost : public FormHost {
   void OpenUrl(const std::string& url) override { opened.push_back(url); }
   void RepaintNow() override { ++repaints; }
   void CloseWindow() override { ++closes; }
+
+ private:
+  void BoxShows() {
+    if (while_box_shows) std::exchange(while_box_shows, nullptr)();
+  }
 };
 
 class FakeLauncher : public ClientLauncher {
@@ -70,7 +83,7 @@ class FakeLauncher : public ClientLauncher {
   ClientLaunchResult result{true, "", {4242, 17}};
   bool one_line_passwords = false;  // as FreeRDP, which reads the password as one line
   ClientLaunchResult Launch(const ClientLaunchRequest& request) override {
-    requests.push_back(request);
+    requests.push_back(request.Copy());
     return result;
   }
   bool AcceptsPassword(std::string_view password) const override {

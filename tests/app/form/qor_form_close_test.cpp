@@ -18,7 +18,7 @@ class CloseTest : public QorFormTest {
   }
 
   SilentResolver resolver_;
-  std::unique_ptr<IcmpEcho> echo_of_system_ = MakeSystemIcmpEcho(resolver_.Resolver());
+  std::unique_ptr<IcmpEcho> echo_of_system_ = MakeSystemIcmpEcho(resolver_.Lookups());
 };
 
 TEST_F(CloseTest, CloseReturnsWithSettingsSavedWhileServerAndResolverAreSilent) {
@@ -63,3 +63,46 @@ TEST_F(CloseTest, TheSettingsAreSavedBeforeAnyWorkerIsStopped) {
 }
 
 }  // namespace
+
+// A box that a worker's result opens may run the close inside its own loop (the session ends while
+// it shows). The close joins the workers, so none of them may still wait for the box: the test
+// finishes only if the worker that delivered the result has gone on.
+class BoxTest : public QorFormTest {};
+
+TEST_F(BoxTest, TheCloseRunFromABoxThatAWorkersResultOpenedFinishesAndSaves) {
+  struct Case {
+    const char* name;
+    std::function<void(TQorForm&)> open_the_box;
+  };
+  const Case cases[] = {
+      {"the client-start failure after the automatic choice",
+       [this](TQorForm& f) {
+         launcher_.result = {false, "no client", {}};
+         f.bConnectClick();
+       }},
+      {"the update question after diagnostics started",
+       [this](TQorForm& f) {
+         http_.response = {200, "1.0.0.13"};
+         f.FormShow();
+         f.TimerDiagTimer();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    echo_.rtt = {{"127.0.0.13", 2}, {"127.0.0.14", 1}};
+    store_.values = {{"save_cred", 1}, {"username", std::string("u")}, {"full_address", std::string("auto")}};
+    TQorForm& f = Create();
+    f.ePassword.text = SecretText("pw");
+    bool closed_in_box = false;
+    host_.while_box_shows = [&] {
+      f.FormClose();
+      closed_in_box = true;
+    };
+    c.open_the_box(f);
+    ASSERT_TRUE(Serve([&] { return closed_in_box; }));
+    EXPECT_EQ(store_.values.size(), 54u);
+    EXPECT_FALSE(f.DiagnosticsWorkersExist());
+    form_.reset();
+    store_.values.clear();
+  }
+}

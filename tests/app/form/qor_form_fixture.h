@@ -8,6 +8,7 @@
 #include "app/form/qor_form.h"
 #include "common/ui_thread.h"
 #include "net/diag_controller.h"
+#include "net/fake_probe_timing.h"
 #include "session/profile_fields.h"
 #include "support/temp_dir.h"
 
@@ -40,6 +41,7 @@ class QorFormTest : public ::testing::Test {
       return v;
     };
     s.diag_pacing = pacing;
+    s.probe_timing = QuickProbeTiming();  // silent fake hosts fail at once; no need to pace them
     return s;
   }
 

@@ -19,7 +19,7 @@
 class RecordingLauncher final : public ClientLauncher {
  public:
   ClientLaunchResult Launch(const ClientLaunchRequest& request) override {
-    requests.push_back(request);
+    requests.push_back(request.Copy());
     return {false, "stand-in client", {}};
   }
   std::vector<ClientLaunchRequest> requests;

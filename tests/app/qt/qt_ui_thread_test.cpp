@@ -15,23 +15,23 @@ namespace {
 TEST(QtUiThread, AWorkersHandOffRunsOnTheGuiThreadAndTheWindowRedrawsAfterIt) {
   int redraws = 0;
   QtUiThread ui([&] { ++redraws; });
-  QThread* ran_on = nullptr;
-  std::future<bool> worker = std::async(std::launch::async, [&] {
-    return ui.RunAndWait([&] { ran_on = QThread::currentThread(); });
-  });
-  EXPECT_TRUE(ServeUntil(worker));
-  EXPECT_EQ(ran_on, QCoreApplication::instance()->thread());
-  EXPECT_EQ(redraws, 1);
+  std::atomic<QThread*> ran_on = nullptr;
+  // The worker posts and ends: it never waits for the hand-off to run.
+  std::future<void> worker = std::async(std::launch::async, [&] { ui.Post([&] { ran_on = QThread::currentThread(); }); });
+  worker.get();
+  std::promise<void> ran;
+  std::future<void> ran_future = ran.get_future();
+  ui.Post([&] { ran.set_value(); });
+  ServeUntil(ran_future);
+  EXPECT_EQ(ran_on.load(), QCoreApplication::instance()->thread());
+  EXPECT_EQ(redraws, 2);
 }
 
-TEST(QtUiThread, AfterShutDownHandOffsAreDroppedAndWaitingWorkersReleased) {
+TEST(QtUiThread, AfterShutDownHandOffsAreDropped) {
   std::atomic<int> ran = 0;
   QtUiThread ui;
   ui.Post([&] { ++ran; });  // queued before shut-down, reached after it
-  std::future<bool> waiter = std::async(std::launch::async, [&] { return ui.RunAndWait([&] { ++ran; }); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the worker block, if it will
   ui.ShutDown();
-  EXPECT_FALSE(waiter.get());
   ui.Post([&] { ++ran; });
   QCoreApplication::processEvents();
   EXPECT_EQ(ran, 0);

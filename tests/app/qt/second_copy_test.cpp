@@ -2,14 +2,21 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 #include "app/qt/connector_window.h"
 #include "app/qt/single_instance.h"
+#include "config/deployment_config.h"
+#include "session/profile_fields.h"
+#include "settings/settings_io.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -126,6 +133,45 @@ TEST_F(SecondCopyTest, SessionEndSavesAndACopyStartedMeanwhileRuns) {
   ASSERT_TRUE(second.waitForFinished(60000));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(fs::exists(settings)) << "the second copy ran and saved at its close";
+}
+
+// Remembered credentials, auto-connect, the automatic choice and a client that cannot start: the
+// choice ends in an error box. The session ending while it shows still saves and ends the program.
+TEST_F(SecondCopyTest, SessionEndWhileAnErrorBoxShowsSavesAndEnds) {
+  nlohmann::json config = nlohmann::json::parse(ReadText(LOCAL_CONFIG_PATH));
+  config["rdp_client"] = (dir_.path() / "no-such-client").string();
+  WriteText(dir_.path() / "app" / "connector.json", config.dump());
+  const fs::path settings = dir_.path() / "home" / "config" / "Brannoway Remote Connector" / "settings.json";
+  const DeploymentConfig built_in = BuiltInDeploymentConfig();
+  nlohmann::json stored = {
+      {"full_address", "auto"},
+      {"username", "u"},
+      {"password_51", EncipherStoredPassword("pw", {built_in.app_guid, built_in.ansi_code_page})},
+      {std::string(kSaveCredName), 1},
+      {std::string(kAutoConnectName), 1}};
+  fs::create_directories(settings.parent_path());
+  WriteText(settings, stored.dump());
+  const fs::path connection_file = dir_.path() / "home" / "data" / "QOR" / "Brannoway.rdp";
+
+  QProcess first;
+  first.setProcessEnvironment(Environment("home"));
+  first.start(QString::fromStdString(App().string()), {});
+  ASSERT_TRUE(first.waitForStarted());
+  // The file is written just before the client fails to start; the box follows at once.
+  QElapsedTimer clock;
+  clock.start();
+  while (!fs::exists(connection_file) && first.state() == QProcess::Running && clock.elapsed() < 60000) QTest::qWait(20);
+  ASSERT_TRUE(fs::exists(connection_file)) << first.readAllStandardError().toStdString();
+  QTest::qWait(300);
+  fs::remove(settings);
+
+  clock.restart();
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(30000)) << "the program hung with its box open";
+  std::cout << "SIGTERM with the error box open: ended after " << clock.elapsed() << " ms\n";
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
+  EXPECT_TRUE(fs::exists(settings)) << "the settings were not saved";
 }
 
 TEST_F(SecondCopyTest, TheFirstCopysWindowIsRestoredAndRaised) {

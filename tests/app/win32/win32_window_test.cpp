@@ -7,6 +7,7 @@
 
 #include "app/win32/dpi.h"
 #include "app/form/window_sizes.h"
+#include "common/system_error.h"
 #include "lang/lang_strings.h"
 #include "app/win32/win32_ui_thread.h"
 #include "win32_fixture.h"
@@ -308,28 +309,40 @@ TEST_F(Win32WindowTest, KeyboardAndMouseDisarmTheIdleCloseAndIdlenessArmsIt) {
   ASSERT_TRUE(Pump([this] { return Form().TimerIdle.enabled; }));
 }
 
+// A window the system will not make (here: a class name longer than it takes) is reported with
+// the system's reason, so the program can say why and end; the connector around it is built and
+// released without harm and saves nothing.
+TEST_F(Win32WindowTest, AWindowThatCannotBeCreatedReportsTheSystemsReason) {
+  {
+    Win32Connector connector(FormBackends{store_, launcher_, protection_, http_, echo_, config_, "connector.exe"},
+                             std::wstring(300, L'x'));
+    EXPECT_EQ(connector.Window().Handle(), nullptr);
+    const DWORD error = connector.Window().CreationError();
+    EXPECT_NE(error, 0u);
+    EXPECT_FALSE(syserr::Text(static_cast<int>(error)).empty());
+  }
+  EXPECT_TRUE(store_.values.empty());
+}
+
 TEST(Win32UiThread, HandOffsRunOnTheWindowsThreadAndAreDroppedAfterShutDown) {
   Win32UiThread ui;
   MessagePump pump;
   const DWORD ui_id = GetCurrentThreadId();
   std::atomic<DWORD> ran_on{0};
-  std::atomic<bool> returned{false};
-  std::thread worker([&] {
-    returned = ui.RunAndWait([&] { ran_on = GetCurrentThreadId(); });
-  });
+  // The worker posts and ends: it never waits for the hand-off to run.
+  std::thread worker([&] { ui.Post([&] { ran_on = GetCurrentThreadId(); }); });
+  worker.join();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (ran_on == 0 && std::chrono::steady_clock::now() < deadline) {
     pump.RunPending();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
-  worker.join();
-  EXPECT_TRUE(returned);
   EXPECT_EQ(ran_on, ui_id);
 
-  ui.ShutDown();
   bool late_ran = false;
-  ui.Post([&] { late_ran = true; });
-  std::thread late([&] { EXPECT_FALSE(ui.RunAndWait([&] { late_ran = true; })); });
+  ui.Post([&] { late_ran = true; });  // queued before shut-down, reached after it
+  ui.ShutDown();
+  std::thread late([&] { ui.Post([&] { late_ran = true; }); });
   late.join();
   pump.RunPending();
   EXPECT_FALSE(late_ran);
