@@ -8,11 +8,12 @@
 #include "net/ping_thread.h"
 #include "net/thread_priority.h"
 
-TDiagThread::TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, LocalClock clock, std::string Host,
+TDiagThread::TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, DiagCycles& cycles, LocalClock clock, std::string Host,
                          std::string reference_host, std::int32_t ping_delay_ms, RdpFallback rdp)
     : echo_(echo),
       ui_(ui),
       log_(log),
+      cycles_(cycles),
       clock_(std::move(clock)),
       FHost(std::move(Host)),
       reference_host_(std::move(reference_host)),
@@ -66,6 +67,8 @@ void TDiagThread::Execute(const std::stop_token& stop, const std::stop_token& ab
 }
 
 void TDiagThread::PrintInfo() {
+  const LocalDateTime now = clock_();
+  cycles_.RecordCycle(now, ServersList);
   const std::string pattern = Str(STR_PingInfo);
   bool pingFail = false;
   for (std::size_t i = 0; i < ServersList.size(); ++i) {
@@ -73,7 +76,7 @@ void TDiagThread::PrintInfo() {
     if (i == 0) {
       if (v.PingTime <= kDiagSlowAverageMs) continue;
       pingFail = true;
-      log_.AppendLine(FormatTimestamp(clock_()));
+      log_.AppendLine(FormatTimestamp(now));
     } else if (!pingFail) {
       continue;
     }
