@@ -76,7 +76,7 @@ Loaded Load(SettingsStore& store) {
 void Save(SettingsStore& store, Loaded& l) { SaveSettings(store, l.rdp, l.app, l.boxes, Key()); }
 
 std::vector<std::string> ExpectedWriteOrder() {
-  std::vector<std::string> names = {"save_cred", "language", "auto_connect"};
+  std::vector<std::string> names = {"save_cred", "language", "auto_connect", "diag_view"};
   for (const auto& f : kProfileFields) {
     if (f.name != "winposstr") names.emplace_back(f.name);
   }
@@ -94,7 +94,8 @@ TEST(SettingsIo, FirstStartLoadsTheDefaultsAndSavesAllButWinposstr) {
   EXPECT_EQ(l.boxes.password, "");
   Save(store, l);
   EXPECT_THAT(store.writes, ::testing::ElementsAreArray(ExpectedWriteOrder()));
-  EXPECT_EQ(store.values.size(), 54u);
+  EXPECT_EQ(store.values.size(), 55u);
+  EXPECT_EQ(std::get<std::string>(store.values["diag_view"]), "log");
   EXPECT_EQ(store.values.count("winposstr"), 0u);
   EXPECT_EQ(std::get<std::int32_t>(store.values["save_cred"]), 0);
   EXPECT_EQ(std::get<std::int32_t>(store.values["desktopwidth"]), 1280);
@@ -122,7 +123,11 @@ TEST(SettingsIo, FirstStartAgainstTheRealStore) {
   EXPECT_EQ(store->RegGetInteger("auto_connect", -1), 1);
   EXPECT_EQ(store->RegGetInteger("save_cred", -1), 0);
   EXPECT_EQ(store->RegGetString("language", ""), "ru");
+  EXPECT_EQ(store->RegGetString("diag_view", ""), "log");
   EXPECT_TRUE(Load(*store).boxes.auto_connect);
+  l.app.diag_view = "chart";
+  Save(*place.Open(), l);
+  EXPECT_EQ(Load(*place.Open()).app.diag_view, "chart");
 }
 
 TEST(SettingsIo, StoredValuesAreFixedUpAtLoad) {
@@ -152,6 +157,30 @@ TEST(SettingsIo, StoredValuesAreFixedUpAtLoad) {
     EXPECT_EQ(std::get<std::string>(store.values["language"]), c.language);
     EXPECT_EQ(std::get<std::string>(store.values["domain"]), "kelvane");
     EXPECT_EQ(std::get<std::string>(store.values["full_address"]), c.full_address);
+  }
+}
+
+// The window shows the chart for "chart" only; whatever else was stored goes back as it came.
+TEST(SettingsIo, TheDiagnosticsViewIsKeptAsStored) {
+  struct Case {
+    const char* what;
+    std::map<std::string, Value> stored;
+    std::string diag_view;
+  };
+  const Case cases[] = {
+      {"missing", {}, "log"},
+      {"the chart", {{"diag_view", std::string("chart")}}, "chart"},
+      {"a view this version does not know", {{"diag_view", std::string("Graph")}}, "Graph"},
+      {"wrong type", {{"diag_view", 1}}, "log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStore store;
+    store.values = c.stored;
+    Loaded l = Load(store);
+    EXPECT_EQ(l.app.diag_view, c.diag_view);
+    Save(store, l);
+    EXPECT_EQ(std::get<std::string>(store.values["diag_view"]), c.diag_view);
   }
 }
 
