@@ -156,6 +156,25 @@ constexpr LangRow kRows[] = {
     {STR_PasswordLineBreak, "STR_PasswordLineBreak",
      "Пароль содержит перевод строки, а RDP-клиент принимает пароль только одной строкой. Введите пароль без перевода строки.",
      "The password contains a line break, but the RDP client takes the password as one line only. Please type the password without a line break."},
+    // The diagnostics chart: its switch, its axis, its threshold line and its summary per target.
+    {STR_cbDiagChart, "STR_cbDiagChart",
+     "Показать график",
+     "Show chart"},
+    {STR_ChartMs, "STR_ChartMs",
+     "мс",
+     "ms"},
+    {STR_ChartThreshold, "STR_ChartThreshold",
+     "порог %d мс",
+     "threshold %d ms"},
+    {STR_ChartSummary, "STR_ChartSummary",
+     "%s: среднее %d мс, максимум %d мс, потери %d,%d %",
+     "%s: average %d ms, maximum %d ms, loss %d.%d%"},
+    {STR_ChartSummaryNoAnswer, "STR_ChartSummaryNoAnswer",
+     "%s: нет ответа, потери 100 %",
+     "%s: no answer, loss 100%"},
+    {STR_ChartNoData, "STR_ChartNoData",
+     "Данных пока нет",
+     "No data yet"},
 };
 
 // Rows follow the order of LangText; every text has one row for all platforms, or one row for
