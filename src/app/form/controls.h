@@ -84,10 +84,22 @@ struct TMemo {
   ShownList<std::string> lines;
   Shown<int> sel_start = 0;
   Shown<int> sel_length = 0;
+  Shown<bool> visible = true;
 
   void Append(std::string line) { lines.push_back(std::move(line)); }
   std::string Text() const;  // every line followed by CR LF
-  Revision revision() const { return lines.revision() + sel_start.revision() + sel_length.revision(); }
+  Revision revision() const {
+    return lines.revision() + sel_start.revision() + sel_length.revision() + visible.revision();
+  }
+};
+
+// The diagnostics chart. What it shows comes from the cycle history; `content` moves whenever that
+// or its texts change, so a front end draws it anew only then (or when its size changes).
+struct TDiagChart {
+  Shown<bool> visible = false;
+  Shown<Revision> content = 0;
+
+  Revision revision() const { return visible.revision() + content.revision(); }
 };
 
 struct TTimer {
