@@ -74,6 +74,7 @@ struct Plot {
   ChartRect r;
   std::uint32_t scale;
   std::size_t cycles;
+  int silent_y;  // where a cycle without any answer is marked: above the scale, not on it
 
   int X(std::size_t i) const {
     const double step = static_cast<double>(r.Width()) / (DiagHistory::kCycles - 1);
@@ -107,7 +108,7 @@ ChartSeries SeriesOf(const DiagHistory& history, std::size_t target, const Plot&
   };
   for (std::size_t i = 0; i < history.Size(); ++i) {
     const DiagSample& s = history.At(i).targets[target];
-    const ChartPoint at{p.X(i), s.Answered() ? p.Y(s.average) : p.r.top};
+    const ChartPoint at{p.X(i), s.Answered() ? p.Y(s.average) : p.silent_y};
     if (s.Answered()) {
       run.push_back(at);
     } else {
@@ -220,12 +221,14 @@ DiagChartModel BuildDiagChart(const DiagHistory& history, const ChartRect& area,
   for (std::uint32_t ms = 0; ms <= scale; ms += GridStep(scale)) {
     labels_width = std::max(labels_width, metrics.text_width(std::to_string(ms)));
   }
-  const ChartRect plot{area.left + 2 * gap + labels_width, legend_top + line + gap + line / 2, area.right - 2 * gap,
+  // Between the legend and the plot, room for the marks of cycles without any answer.
+  const int silent_lane = 2 * gap + line / 2;
+  const ChartRect plot{area.left + 2 * gap + labels_width, legend_top + line + silent_lane, area.right - 2 * gap,
                        time_top - Px(2, s)};
   if (plot.Width() < Px(40, s) || plot.Height() < Px(30, s)) return m;  // no room to chart anything
   m.plot = plot;
   m.scale_ms = scale;
-  const Plot p{plot, scale, history.Size()};
+  const Plot p{plot, scale, history.Size(), plot.top - silent_lane / 2};
 
   AddRoundTripAxis(m, p, metrics, gap);
   m.texts.push_back({Str(STR_ChartMs), plot.left - gap, legend_top, ChartAlign::Right});

@@ -57,7 +57,7 @@ struct ChartMark {
 };
 
 // One watched target: its round trips as a line, broken where a cycle had no answer, and a mark on
-// every cycle with loss, larger for more loss (at the top edge when nothing answered).
+// every cycle with loss, larger for more loss (above the plot when nothing answered).
 struct ChartSeries {
   ChartInk ink = ChartInk::Host;
   int width = 1;

@@ -153,7 +153,7 @@ TEST_F(DiagChart, ExactlyTheThresholdLiesOnItsLine) {
   EXPECT_TRUE(HasText(m, "threshold 400 ms"));
 }
 
-TEST_F(DiagChart, MoreLossDrawsAHeavierMarkAndSilenceSitsAtTheTop) {
+TEST_F(DiagChart, MoreLossDrawsAHeavierMarkAndSilenceSitsAboveThePlot) {
   std::vector<Step> steps;
   for (int lost = 1; lost <= 4; ++lost) steps.push_back({50, lost, 10, 0});
   steps.push_back({-1, 5, 10, 0});
@@ -163,7 +163,8 @@ TEST_F(DiagChart, MoreLossDrawsAHeavierMarkAndSilenceSitsAtTheTop) {
   for (std::size_t i = 1; i < marks.size(); ++i) EXPECT_GE(marks[i].radius, marks[i - 1].radius) << i;
   EXPECT_GT(marks.back().radius, marks.front().radius);
   EXPECT_EQ(marks[0].at, m.series[0].runs.at(0).at(0)) << "a mark sits on its point";
-  EXPECT_EQ(marks.back().at.y, m.plot.top);
+  EXPECT_LT(marks.back().at.y + marks.back().radius, m.plot.top) << "not read as a round trip";
+  EXPECT_GT(marks.back().at.y - marks.back().radius, m.series[0].legend_line.from.y + 13 / 2) << "under the legend";
   EXPECT_EQ(marks.back().at.x, m.plot.right);
 }
 
