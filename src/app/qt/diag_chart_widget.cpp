@@ -3,7 +3,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
+
+#include <vector>
 
 namespace {
 
@@ -43,31 +44,26 @@ void DrawMark(QPainter& p, ChartPoint at, int radius, ChartShape shape) {
   }
 }
 
+// Lines without smoothing, as the system's own charts draw them and at a fraction of the cost; the
+// marks smoothed, so they stay round.
 void DrawSeries(QPainter& p, const ChartSeries& s, const QPalette& palette) {
   const QColor color = InkColor(s.ink, palette);
-  p.setPen(QPen(color, s.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(color, s.width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
   p.setBrush(Qt::NoBrush);
+  std::vector<QPoint> points;
   for (const auto& run : s.runs) {
-    QPainterPath path(QPointF(run.front().x, run.front().y));
-    for (std::size_t i = 1; i < run.size(); ++i) path.lineTo(run[i].x, run[i].y);
-    p.drawPath(path);
+    points.clear();
+    for (const ChartPoint& at : run) points.emplace_back(at.x, at.y);
+    p.drawPolyline(points.data(), static_cast<int>(points.size()));
   }
+  p.drawLine(s.legend_line.from.x, s.legend_line.from.y, s.legend_line.to.x, s.legend_line.to.y);
+  p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);
   p.setBrush(color);
   for (const ChartPoint& dot : s.dots) DrawMark(p, dot, s.width, ChartShape::Circle);
   for (const ChartMark& mark : s.marks) DrawMark(p, mark.at, mark.radius, s.shape);
-  p.setPen(QPen(color, s.legend_line.width, Qt::SolidLine, Qt::FlatCap));
-  p.drawLine(s.legend_line.from.x, s.legend_line.from.y, s.legend_line.to.x, s.legend_line.to.y);
-  p.setPen(Qt::NoPen);
   DrawMark(p, s.legend_mark.at, s.legend_mark.radius, s.shape);
-}
-
-void DrawText(QPainter& p, const ChartText& t, const QFontMetrics& fm, const QPalette& palette) {
-  const QString text = Q(t.text);
-  const int width = fm.horizontalAdvance(text);
-  const int left = t.align == ChartAlign::Left ? t.x : t.align == ChartAlign::Right ? t.x - width : t.x - width / 2;
-  p.setPen(InkColor(t.ink, palette));
-  p.drawText(left, t.y + fm.ascent(), text);
 }
 
 }  // namespace
@@ -103,14 +99,28 @@ void DiagChartWidget::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter p(this);
   const QPalette& palette = this->palette();
-  const QFontMetrics fm(font());
   p.setClipRect(contentsRect());
   for (const ChartLine& line : model_.grid) DrawLine(p, line, palette);
   if (model_.threshold) DrawLine(p, *model_.threshold, palette);
-  p.setRenderHint(QPainter::Antialiasing);
   for (const ChartSeries& s : model_.series) DrawSeries(p, s, palette);
   p.setRenderHint(QPainter::Antialiasing, false);
-  for (const ChartText& t : model_.texts) DrawText(p, t, fm, palette);
+  for (const ChartText& t : model_.texts) DrawText(p, t, palette);
+}
+
+// Laid-out texts are kept, as most of them (axis labels, names) come back with every cycle.
+void DiagChartWidget::DrawText(QPainter& p, const ChartText& t, const QPalette& palette) {
+  auto it = texts_.find(t.text);
+  if (it == texts_.end()) {
+    if (texts_.size() >= kKeptTexts) texts_.clear();
+    QStaticText laid_out(Q(t.text));
+    laid_out.setTextFormat(Qt::PlainText);
+    laid_out.prepare(QTransform(), font());
+    it = texts_.emplace(t.text, std::move(laid_out)).first;
+  }
+  const int width = static_cast<int>(it->second.size().width());
+  const int left = t.align == ChartAlign::Left ? t.x : t.align == ChartAlign::Right ? t.x - width : t.x - width / 2;
+  p.setPen(InkColor(t.ink, palette));
+  p.drawStaticText(left, t.y, it->second);
 }
 
 void DiagChartWidget::resizeEvent(QResizeEvent* event) {
@@ -120,5 +130,7 @@ void DiagChartWidget::resizeEvent(QResizeEvent* event) {
 
 void DiagChartWidget::changeEvent(QEvent* event) {
   QFrame::changeEvent(event);
-  if (event->type() == QEvent::FontChange) Refresh();
+  if (event->type() != QEvent::FontChange) return;
+  texts_.clear();
+  Refresh();
 }

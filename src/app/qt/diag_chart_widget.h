@@ -4,9 +4,15 @@
 // in the palette's colours, so a dark or high-contrast theme applies. It works its picture out again
 // only when told the cycles changed or when its size or font changes; painting draws what it has.
 
+#include <string>
+#include <unordered_map>
+
 #include <QFrame>
+#include <QStaticText>
 
 #include "app/form/diag_chart.h"
+
+class QPainter;
 
 class DiagChartWidget final : public QFrame {
  public:
@@ -23,6 +29,11 @@ class DiagChartWidget final : public QFrame {
   void changeEvent(QEvent* event) override;
 
  private:
+  static constexpr std::size_t kKeptTexts = 64;
+
+  void DrawText(QPainter& p, const ChartText& t, const QPalette& palette);
+
   const DiagHistory* history_ = nullptr;
   DiagChartModel model_;
+  std::unordered_map<std::string, QStaticText> texts_;
 };

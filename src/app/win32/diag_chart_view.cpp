@@ -9,10 +9,53 @@
 
 namespace {
 
+// The bitmap the chart is drawn into before it goes to the screen, kept between paints: making one
+// costs about half as much as drawing the whole chart.
+class BackBuffer {
+ public:
+  BackBuffer() = default;
+  ~BackBuffer() { Release(); }
+  BackBuffer(const BackBuffer&) = delete;
+  BackBuffer& operator=(const BackBuffer&) = delete;
+
+  // A memory device context holding a bitmap of `size` for `screen`; null when none can be made.
+  HDC For(HDC screen, SIZE size) {
+    if (dc_ && size.cx == size_.cx && size.cy == size_.cy) return dc_;
+    Release();
+    dc_ = CreateCompatibleDC(screen);
+    bitmap_ = CreateCompatibleBitmap(screen, size.cx, size.cy);
+    if (!dc_ || !bitmap_) {
+      Release();
+      return nullptr;
+    }
+    old_ = SelectObject(dc_, bitmap_);
+    size_ = size;
+    return dc_;
+  }
+
+ private:
+  void Release() {
+    if (dc_ && old_) SelectObject(dc_, old_);
+    if (dc_) DeleteDC(dc_);
+    if (bitmap_) DeleteObject(bitmap_);
+    dc_ = nullptr;
+    bitmap_ = nullptr;
+    old_ = nullptr;
+    size_ = {};
+  }
+
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  SIZE size_{};
+};
+
 struct ChartState {
   const DiagHistory* history = nullptr;
+  BackBuffer buffer;
   DiagChartModel model;
   HFONT font = nullptr;
+  std::wstring summary;  // the window text, as last set
 };
 
 LRESULT CALLBACK ChartProc(HWND chart, UINT message, WPARAM wp, LPARAM lp);
@@ -43,24 +86,44 @@ HPEN MakePen(ChartInk ink, int width, ChartStroke stroke) {
   return ExtCreatePen(PS_GEOMETRIC | style | PS_ENDCAP_FLAT | PS_JOIN_ROUND, width, &brush, 0, nullptr);
 }
 
-// Selects a GDI object for one scope and deletes it afterwards.
-class Selected {
+// The pen in the device context; a new one is made only when a line asks for another.
+class PenInUse {
  public:
-  Selected(HDC dc, HGDIOBJ object) : dc_(dc), object_(object), old_(SelectObject(dc, object)) {}
-  ~Selected() {
+  explicit PenInUse(HDC dc) : dc_(dc) {}
+  ~PenInUse() {
+    if (!pen_) return;
     SelectObject(dc_, old_);
-    DeleteObject(object_);
+    DeleteObject(pen_);
   }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
+  PenInUse(const PenInUse&) = delete;
+  PenInUse& operator=(const PenInUse&) = delete;
+
+  void Use(ChartInk ink, int width, ChartStroke stroke) {
+    if (pen_ && ink == ink_ && width == width_ && stroke == stroke_) return;
+    HPEN pen = MakePen(ink, width, stroke);
+    HGDIOBJ previous = SelectObject(dc_, pen);
+    if (pen_) {
+      DeleteObject(pen_);
+    } else {
+      old_ = previous;
+    }
+    pen_ = pen;
+    ink_ = ink;
+    width_ = width;
+    stroke_ = stroke;
+  }
 
  private:
   HDC dc_;
-  HGDIOBJ object_, old_;
+  HPEN pen_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  ChartInk ink_ = ChartInk::Text;
+  int width_ = 0;
+  ChartStroke stroke_ = ChartStroke::Solid;
 };
 
-void DrawLine(HDC dc, const ChartLine& line) {
-  Selected pen(dc, MakePen(line.ink, line.width, line.stroke));
+void DrawLine(HDC dc, PenInUse& pen, const ChartLine& line) {
+  pen.Use(line.ink, line.width, line.stroke);
   MoveToEx(dc, line.from.x, line.from.y, nullptr);
   LineTo(dc, line.to.x, line.to.y);
 }
@@ -74,22 +137,23 @@ void DrawMark(HDC dc, ChartPoint at, int radius, ChartShape shape) {
   }
 }
 
-void DrawSeries(HDC dc, const ChartSeries& s) {
-  {
-    Selected pen(dc, MakePen(s.ink, s.width, ChartStroke::Solid));
-    std::vector<POINT> points;
-    for (const auto& run : s.runs) {
-      points.clear();
-      for (const ChartPoint& p : run) points.push_back({p.x, p.y});
-      Polyline(dc, points.data(), static_cast<int>(points.size()));
-    }
+void DrawSeries(HDC dc, PenInUse& pen, const ChartSeries& s) {
+  pen.Use(s.ink, s.width, ChartStroke::Solid);
+  std::vector<POINT> points;
+  for (const auto& run : s.runs) {
+    points.clear();
+    for (const ChartPoint& p : run) points.push_back({p.x, p.y});
+    Polyline(dc, points.data(), static_cast<int>(points.size()));
   }
-  DrawLine(dc, s.legend_line);
-  Selected pen(dc, MakePen(s.ink, 1, ChartStroke::Solid));
-  Selected brush(dc, CreateSolidBrush(InkColor(s.ink)));
+  DrawLine(dc, pen, s.legend_line);
+  pen.Use(s.ink, 1, ChartStroke::Solid);
+  HBRUSH brush = CreateSolidBrush(InkColor(s.ink));
+  HGDIOBJ old = SelectObject(dc, brush);
   for (const ChartPoint& dot : s.dots) DrawMark(dc, dot, s.width, ChartShape::Circle);
   for (const ChartMark& mark : s.marks) DrawMark(dc, mark.at, mark.radius, s.shape);
   DrawMark(dc, s.legend_mark.at, s.legend_mark.radius, s.shape);
+  SelectObject(dc, old);
+  DeleteObject(brush);
 }
 
 void DrawText(HDC dc, const ChartText& t) {
@@ -105,15 +169,11 @@ void Paint(HWND chart) {
   HDC dc = BeginPaint(chart, &ps);
   RECT client{};
   GetClientRect(chart, &client);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  const ChartState* state = StateOf(chart);
-  PaintDiagChart(memory, client, state ? state->model : DiagChartModel{}, state ? state->font : nullptr);
-  BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
+  if (ChartState* state = StateOf(chart)) {
+    HDC buffer = state->buffer.For(dc, {client.right, client.bottom});
+    PaintDiagChart(buffer ? buffer : dc, client, state->model, state->font);
+    if (buffer) BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
+  }
   EndPaint(chart, &ps);
 }
 
@@ -179,9 +239,10 @@ void RefreshDiagChart(HWND chart) {
                              }};
   try {
     state->model = BuildDiagChart(*state->history, {client.left, client.top, client.right, client.bottom}, metrics);
-    std::string summary;
-    for (const std::string& line : DiagSummaryLines(*state->history)) summary += (summary.empty() ? "" : "\r\n") + line;
-    SetWindowTextW(chart, Wide(summary).c_str());
+    std::wstring summary;
+    for (const std::string& line : DiagSummaryLines(*state->history)) summary += (summary.empty() ? L"" : L"\r\n") + Wide(line);
+    if (summary != state->summary) SetWindowTextW(chart, summary.c_str());
+    state->summary = std::move(summary);
   } catch (...) {
     // Out of memory: the chart keeps its last picture rather than unwinding through the system.
   }
@@ -199,9 +260,12 @@ void PaintDiagChart(HDC dc, const RECT& area, const DiagChartModel& model, HFONT
   FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
-  for (const ChartLine& line : model.grid) DrawLine(dc, line);
-  if (model.threshold) DrawLine(dc, *model.threshold);
-  for (const ChartSeries& s : model.series) DrawSeries(dc, s);
+  {
+    PenInUse pen(dc);
+    for (const ChartLine& line : model.grid) DrawLine(dc, pen, line);
+    if (model.threshold) DrawLine(dc, pen, *model.threshold);
+    for (const ChartSeries& s : model.series) DrawSeries(dc, pen, s);
+  }
   SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   for (const ChartText& t : model.texts) DrawText(dc, t);
