@@ -135,6 +135,7 @@ TEST(SettingsIo, StoredValuesAreFixedUpAtLoad) {
     const char* what;
     std::map<std::string, Value> stored;
     std::string language, domain, full_address;
+    std::string diag_view = "log";  // the window shows the chart for "chart" only; anything else stays
   };
   const Case cases[] = {
       {"upper-case language", {{"language", std::string("EN")}}, "en", "kelvane", "auto"},
@@ -144,6 +145,9 @@ TEST(SettingsIo, StoredValuesAreFixedUpAtLoad) {
       {"host not in the list, blanks kept", {{"full_address", std::string(" h.example ")}}, "ru", "kelvane", " h.example "},
       {"AUTO is a host name", {{"full_address", std::string("AUTO")}}, "ru", "kelvane", "AUTO"},
       {"empty language stays empty", {{"language", std::string("")}}, "", "kelvane", "auto"},
+      {"the chart view", {{"diag_view", std::string("chart")}}, "ru", "kelvane", "auto", "chart"},
+      {"a view this version does not know", {{"diag_view", std::string("Graph")}}, "ru", "kelvane", "auto", "Graph"},
+      {"a view of the wrong type", {{"diag_view", 1}}, "ru", "kelvane", "auto", "log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,34 +157,12 @@ TEST(SettingsIo, StoredValuesAreFixedUpAtLoad) {
     EXPECT_EQ(l.app.language, c.language);
     EXPECT_EQ(l.rdp.domain, c.domain);
     EXPECT_EQ(l.rdp.full_address, c.full_address);
-    Save(store, l);
-    EXPECT_EQ(std::get<std::string>(store.values["language"]), c.language);
-    EXPECT_EQ(std::get<std::string>(store.values["domain"]), "kelvane");
-    EXPECT_EQ(std::get<std::string>(store.values["full_address"]), c.full_address);
-  }
-}
-
-// The window shows the chart for "chart" only; whatever else was stored goes back as it came.
-TEST(SettingsIo, TheDiagnosticsViewIsKeptAsStored) {
-  struct Case {
-    const char* what;
-    std::map<std::string, Value> stored;
-    std::string diag_view;
-  };
-  const Case cases[] = {
-      {"missing", {}, "log"},
-      {"the chart", {{"diag_view", std::string("chart")}}, "chart"},
-      {"a view this version does not know", {{"diag_view", std::string("Graph")}}, "Graph"},
-      {"wrong type", {{"diag_view", 1}}, "log"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    MemoryStore store;
-    store.values = c.stored;
-    Loaded l = Load(store);
     EXPECT_EQ(l.app.diag_view, c.diag_view);
     Save(store, l);
+    EXPECT_EQ(std::get<std::string>(store.values["language"]), c.language);
     EXPECT_EQ(std::get<std::string>(store.values["diag_view"]), c.diag_view);
+    EXPECT_EQ(std::get<std::string>(store.values["domain"]), "kelvane");
+    EXPECT_EQ(std::get<std::string>(store.values["full_address"]), c.full_address);
   }
 }
 
