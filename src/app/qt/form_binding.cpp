@@ -88,6 +88,9 @@ FormBinding::FormBinding(TQorForm& form, ConnectorWindow& window) : form_(form),
   ConnectControls();
 }
 
+// The window outlives the logic: the chart lets go of the logic's cycles.
+FormBinding::~FormBinding() { window_.ControlAs<DiagChartWidget>(ControlId::chDiag)->SetHistory(nullptr); }
+
 void FormBinding::Call(const std::function<void()>& fn) {
   fn();
   Sync();

@@ -22,6 +22,7 @@ class FormBinding final : public QObject {
 
  public:
   FormBinding(TQorForm& form, ConnectorWindow& window);
+  ~FormBinding() override;
 
   // Runs a call into the logic, then redraws.
   void Call(const std::function<void()>& fn);

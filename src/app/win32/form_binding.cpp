@@ -80,6 +80,7 @@ FormBinding::~FormBinding() {
   window_.events.page_changed = nullptr;
   window_.events.memo_menu = nullptr;
   window_.events.default_button = nullptr;
+  SetDiagChartHistory(window_.Control(ControlId::chDiag), nullptr);  // the window outlives the logic
 }
 
 void FormBinding::Call(const std::function<void()>& fn) {
