@@ -93,13 +93,16 @@ struct TMemo {
   }
 };
 
-// The diagnostics chart. What it shows comes from the cycle history; `content` moves whenever that
-// or its texts change, so a front end draws it anew only then (or when its size changes).
+// The diagnostics chart. What it shows comes from the cycle history: `cycles` moves with every
+// cycle recorded (and the emptying at a start), `language` with the language of its texts. A front
+// end draws it anew only when picture() moved (or its size changed).
 struct TDiagChart {
   Shown<bool> visible = false;
-  Shown<Revision> content = 0;
+  Shown<Revision> cycles = 0;
+  Shown<std::string> language;
 
-  Revision revision() const { return visible.revision() + content.revision(); }
+  Revision picture() const { return cycles.revision() + language.revision(); }
+  Revision revision() const { return visible.revision() + picture(); }
 };
 
 struct TTimer {

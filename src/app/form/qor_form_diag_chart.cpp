@@ -16,10 +16,10 @@ void TQorForm::ShowDiagView() {
 
 void TQorForm::ClearCycles() {
   diag_history_.Clear();
-  chDiag.content = chDiag.content + 1;
+  chDiag.cycles = chDiag.cycles + 1;
 }
 
 void TQorForm::RecordCycle(const LocalDateTime& time, const ServerList& targets) {
   diag_history_.Record(time, targets);
-  chDiag.content = chDiag.content + 1;
+  chDiag.cycles = chDiag.cycles + 1;
 }

@@ -69,7 +69,7 @@ void TQorForm::TranslateApp(const std::string& lang) {
   for (const Translation& t : kTranslations) {
     t.place(*this, (*table)[t.text]);
   }
-  chDiag.content = chDiag.content + 1;  // the chart's texts are in the language too
+  chDiag.language = lang;  // the chart's texts are in the language too
 }
 
 void TQorForm::cbLangChange() {

@@ -235,9 +235,9 @@ void FormBinding::SyncDiagView() {
   window_.Control(ControlId::mDiag)->setVisible(form_.mDiag.visible);
   auto* chart = window_.ControlAs<DiagChartWidget>(ControlId::chDiag);
   chart->setVisible(form_.chDiag.visible);
-  if (form_.chDiag.visible && form_.chDiag.content != chart_drawn_) {
+  if (form_.chDiag.visible && form_.chDiag.picture() != chart_drawn_) {
     chart->Refresh();
-    chart_drawn_ = form_.chDiag.content;
+    chart_drawn_ = form_.chDiag.picture();
   }
 }
 

@@ -43,6 +43,6 @@ class FormBinding final : public QObject {
   ConnectorWindow& window_;
   std::vector<std::string> memo_shown_;
   std::pair<int, int> memo_selection_{0, 0};  // the caret and selection the logic last saw
-  Revision chart_drawn_ = ~Revision{0};        // the chart content last drawn
+  Revision chart_drawn_ = ~Revision{0};        // the chart picture last drawn
   bool syncing_ = false;
 };

@@ -193,9 +193,9 @@ void FormBinding::SyncDiagView() {
   HWND chart = window_.Control(ControlId::chDiag);
   SetVisible(window_.Control(ControlId::mDiag), form_.mDiag.visible);
   SetVisible(chart, form_.chDiag.visible);
-  if (form_.chDiag.visible && form_.chDiag.content != chart_drawn_) {
+  if (form_.chDiag.visible && form_.chDiag.picture() != chart_drawn_) {
     RefreshDiagChart(chart);
-    chart_drawn_ = form_.chDiag.content;
+    chart_drawn_ = form_.chDiag.picture();
   }
 }
 

@@ -47,6 +47,6 @@ class FormBinding {
   std::array<std::wstring, 3> shown_tabs_{};
   std::wstring shown_caption_;
   std::vector<std::string> memo_shown_;
-  Revision chart_drawn_ = ~Revision{0};  // the chart content last drawn
+  Revision chart_drawn_ = ~Revision{0};  // the chart picture last drawn
   bool syncing_ = false;
 };

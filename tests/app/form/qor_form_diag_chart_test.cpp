@@ -49,16 +49,16 @@ TEST_F(DiagChartFormTest, TheStoredViewPicksLogOrChartAndTheSwitchStoresIt) {
 }
 
 // Diagnostics started from the window feed the chart every cycle; the next start empties it. Each
-// change moves the chart's content count, which is what the front ends redraw on.
+// change moves the chart's picture count, which is what the front ends redraw on.
 TEST_F(DiagChartFormTest, DiagnosticsFeedTheChartAndEachStartEmptiesIt) {
   store_.values = {{"full_address", std::string("127.0.0.13")}};
   echo_.rtt = {{"127.0.0.13", 2}, {"127.0.0.8", 9}};
   TQorForm& f = Create();
   EXPECT_TRUE(f.DiagCycleHistory().Empty());
-  const Revision before = f.chDiag.content;
+  const Revision before = f.chDiag.picture();
   f.bDiagClick();
   ASSERT_TRUE(Serve([&] { return f.DiagCycleHistory().Size() >= 2; }));
-  EXPECT_GT(f.chDiag.content, before + 1);
+  EXPECT_GT(f.chDiag.picture(), before + 1);
   EXPECT_EQ(f.DiagCycleHistory().Name(0), "127.0.0.13");
   EXPECT_EQ(f.DiagCycleHistory().Name(1), "127.0.0.8");
   EXPECT_EQ(f.DiagCycleHistory().At(0).targets[1], (DiagSample{9, 9, 0, 5}));
@@ -68,10 +68,10 @@ TEST_F(DiagChartFormTest, DiagnosticsFeedTheChartAndEachStartEmptiesIt) {
   EXPECT_FALSE(f.DiagCycleHistory().Empty()) << "a stop keeps the chart";
 
   echo_.rtt.clear();  // the next start measures nothing for a while
-  const Revision stopped = f.chDiag.content;
+  const Revision stopped = f.chDiag.picture();
   f.bDiagClick();
   EXPECT_TRUE(f.DiagCycleHistory().Empty());
-  EXPECT_GT(f.chDiag.content, stopped);
+  EXPECT_GT(f.chDiag.picture(), stopped);
   f.FormClose();
 }
 
@@ -84,19 +84,22 @@ TEST_F(DiagChartFormTest, CopyAddsTheSummaryAfterTheLogWhileTheChartShows) {
 
   f.cbDiagChart.checked = true;
   f.cbDiagChartClick();
-  for (const char* lang : {"ru", "en"}) {
+  for (const char* lang : {"en", "ru"}) {  // the window opens in Russian: each is a switch
     f.cbLang.item_index = std::string(lang) == "en" ? 1 : 0;
-    const Revision before = f.chDiag.content;
+    const Revision before = f.chDiag.picture();
     f.cbLangChange();
-    EXPECT_GT(f.chDiag.content, before) << "the chart's texts follow the language";
+    EXPECT_GT(f.chDiag.picture(), before) << "the chart's texts follow the language: " << lang;
+    const Revision switched = f.chDiag.picture();
+    f.cbLangChange();
+    EXPECT_EQ(f.chDiag.picture(), switched) << "the same language again draws nothing anew";
     const std::vector<std::string> summary = DiagSummaryLines(f.DiagCycleHistory());
     ASSERT_EQ(summary.size(), 2u);
     EXPECT_EQ(summary[0].rfind("rd1.example.net: ", 0), 0u);
     f.bDiagCopyClick();
     EXPECT_EQ(host_.clipboard, "first\r\nsecond\r\n" + summary[0] + "\r\n" + summary[1] + "\r\n") << lang;
   }
-  EXPECT_EQ(f.cbDiagChart.caption, "Show chart");
-  EXPECT_EQ(LangStringsFor("ru")[STR_cbDiagChart], "Показать график");
+  EXPECT_EQ(f.cbDiagChart.caption, "Показать график");
+  EXPECT_EQ(LangStringsFor("en")[STR_cbDiagChart], "Show chart");
   f.FormClose();
 }
 
