@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -45,6 +46,7 @@ QWidget* MakeControl(const ControlLayout& c, QWidget* page, const LangTable& tex
     case ControlKind::CheckBox: w = new QCheckBox(text, page); break;
     case ControlKind::Button: w = new QPushButton(Q(texts[STR_Connect]), page); break;
     case ControlKind::Memo: w = new QPlainTextEdit(page); break;
+    case ControlKind::Chart: w = new QFrame(page); break;
   }
   w->setGeometry(c.left, c.top, c.width, c.height);
   return w;

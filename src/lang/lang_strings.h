@@ -62,6 +62,14 @@ enum LangText : int {
   STR_RdpSilent,
   STR_PasswordLineBreak,
   STR_WindowNotCreated,   // %s: the system's reason
+
+  // The diagnostics chart.
+  STR_cbDiagChart,
+  STR_ChartMs,
+  STR_ChartThreshold,        // %d: the threshold in ms
+  STR_ChartSummary,          // %s: the target; %d: average ms, maximum ms, loss per cent, its tenths
+  STR_ChartSummaryNoAnswer,  // %s: the target
+  STR_ChartNoData,
   kLangTextCount
 };
 

@@ -159,6 +159,25 @@ constexpr LangRow kRows[] = {
     {STR_WindowNotCreated, "STR_WindowNotCreated",
      "Не удалось создать окно программы: %s",
      "The program's window could not be created: %s"},
+    // The diagnostics chart: its switch, its axis, its threshold line and its summary per target.
+    {STR_cbDiagChart, "STR_cbDiagChart",
+     "Показать график",
+     "Show chart"},
+    {STR_ChartMs, "STR_ChartMs",
+     "мс",
+     "ms"},
+    {STR_ChartThreshold, "STR_ChartThreshold",
+     "порог %d мс",
+     "threshold %d ms"},
+    {STR_ChartSummary, "STR_ChartSummary",
+     "%s: среднее %d мс, максимум %d мс, потери %d,%d %",
+     "%s: average %d ms, maximum %d ms, loss %d.%d%"},
+    {STR_ChartSummaryNoAnswer, "STR_ChartSummaryNoAnswer",
+     "%s: нет ответа, потери 100 %",
+     "%s: no answer, loss 100%"},
+    {STR_ChartNoData, "STR_ChartNoData",
+     "Данных пока нет",
+     "No data yet"},
 };
 
 // Rows follow the order of LangText; every text has one row for all platforms, or one row for

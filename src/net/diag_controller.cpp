@@ -4,12 +4,14 @@
 
 #include "lang/lang_strings.h"
 
-DiagController::DiagController(UiThread& ui, IcmpEcho& echo, DiagLog& log, DiagButton& button, SelectHost select,
+DiagController::DiagController(UiThread& ui, IcmpEcho& echo, DiagLog& log, DiagCycles& cycles, DiagButton& button,
+                               SelectHost select,
                                std::string reference_host, RouteTracer tracer, LocalClock clock, DiagPacing pacing,
                                RdpFallback rdp)
     : ui_(ui),
       echo_(echo),
       log_(log),
+      cycles_(cycles),
       button_(button),
       select_(std::move(select)),
       reference_host_(std::move(reference_host)),
@@ -53,6 +55,7 @@ void DiagController::bDiagClick() {
     return;
   }
   TraceList.clear();
+  cycles_.ClearCycles();
   button_.SetEnabled(false);
   button_.SetTag(1);
   log_.AppendLine(Str(STR_DiagStarted));
@@ -75,8 +78,8 @@ void DiagController::OnHost(std::optional<std::string> host) {
     return;
   }
   const auto ended = Guarded([this] { OnWorkerEnded(); });
-  DiagTh = std::make_unique<TDiagThread>(echo_, ui_, log_, clock_, *host, reference_host_, pacing_.ping_delay_ms,
-                                        rdp_, pacing_.probe);
+  DiagTh = std::make_unique<TDiagThread>(echo_, ui_, log_, cycles_, clock_, *host, reference_host_,
+                                         pacing_.ping_delay_ms, rdp_, pacing_.probe);
   DiagTh->Start(abandon_.get_token(), ended);
   TraceTh = std::make_unique<TTraceThread>(ui_, log_, clock_, *host, TraceList, tracer_, pacing_.trace_wait_step,
                                            pacing_.trace_wait_steps);

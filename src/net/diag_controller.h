@@ -33,7 +33,7 @@ class DiagController {
   // Starts a choice of host; the completion runs on the UI thread (an empty host is a failure).
   using SelectHost = std::function<void(ServerSelection::Completion)>;
 
-  DiagController(UiThread& ui, IcmpEcho& echo, DiagLog& log, DiagButton& button, SelectHost select,
+  DiagController(UiThread& ui, IcmpEcho& echo, DiagLog& log, DiagCycles& cycles, DiagButton& button, SelectHost select,
                  std::string reference_host, RouteTracer tracer, LocalClock clock = LocalNow, DiagPacing pacing = {},
                  RdpFallback rdp = {});
   // Stops both workers at once, their pending hand-offs dropped, and joins them (window close).
@@ -54,6 +54,7 @@ class DiagController {
   UiThread& ui_;
   IcmpEcho& echo_;
   DiagLog& log_;
+  DiagCycles& cycles_;
   DiagButton& button_;
   SelectHost select_;
   std::string reference_host_;

@@ -7,12 +7,13 @@
 #include "lang/lang_strings.h"
 #include "net/ping_thread.h"
 
-TDiagThread::TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, LocalClock clock, std::string Host,
-                         std::string reference_host, std::int32_t ping_delay_ms, RdpFallback rdp,
+TDiagThread::TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, DiagCycles& cycles, LocalClock clock,
+                         std::string Host, std::string reference_host, std::int32_t ping_delay_ms, RdpFallback rdp,
                          ProbeTiming timing)
     : echo_(echo),
       ui_(ui),
       log_(log),
+      cycles_(cycles),
       clock_(std::move(clock)),
       FHost(std::move(Host)),
       reference_host_(std::move(reference_host)),
@@ -56,6 +57,8 @@ void TDiagThread::Execute(const std::stop_token& stop, const std::stop_token& ab
 }
 
 void TDiagThread::PrintInfo() {
+  const LocalDateTime now = clock_();
+  cycles_.RecordCycle(now, ServersList);
   const std::string pattern = Str(STR_PingInfo);
   bool pingFail = false;
   for (std::size_t i = 0; i < ServersList.size(); ++i) {
@@ -63,7 +66,7 @@ void TDiagThread::PrintInfo() {
     if (i == 0) {
       if (v.PingTime <= kDiagSlowAverageMs) continue;
       pingFail = true;
-      log_.AppendLine(FormatTimestamp(clock_()));
+      log_.AppendLine(FormatTimestamp(now));
     } else if (!pingFail) {
       continue;
     }

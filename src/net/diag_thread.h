@@ -20,14 +20,14 @@ inline constexpr std::int32_t kDiagPingDelayMs = 1000;
 inline constexpr std::uint32_t kDiagSlowAverageMs = 400;
 
 // The diagnostics monitor: pings the watched host and the reference address in back-to-back
-// cycles and logs a cycle when the host's average is above 400 ms. With an RDP fallback, a cycle
-// in which every ping to the host was lost also asks the host's RDP service and logs whether it
-// answers. A stop request ends the loop after the cycle in progress; `abandon` (an owner going
-// away) also cuts the cycle short. Each cycle's lines are posted to the UI thread after its
-// probes' results, so they are written before a later stop's line.
+// cycles, records every cycle for the page's chart, and logs a cycle when the host's average is
+// above 400 ms. With an RDP fallback, a cycle in which every ping to the host was lost also asks the
+// host's RDP service and logs whether it answers. A stop request ends the loop after the cycle in
+// progress; `abandon` (an owner going away) also cuts the cycle short. Each cycle's lines are posted
+// to the UI thread after its probes' results, so they are written before a later stop's line.
 class TDiagThread {
  public:
-  TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, LocalClock clock, std::string Host,
+  TDiagThread(IcmpEcho& echo, UiThread& ui, DiagLog& log, DiagCycles& cycles, LocalClock clock, std::string Host,
               std::string reference_host, std::int32_t ping_delay_ms = kDiagPingDelayMs, RdpFallback rdp = {},
               ProbeTiming timing = {});
   ~TDiagThread();
@@ -38,7 +38,7 @@ class TDiagThread {
   void WaitFor() { worker_.WaitFor(); }
   bool Finished() const { return worker_.Finished(); }
 
-  // Writes the cycle's lines (UI thread). Public so the log lines can be checked directly.
+  // Records the cycle and writes its lines (UI thread). Public so both can be checked directly.
   void PrintInfo();
   ServerList& Servers() { return ServersList; }
   // The watched host's RDP service as the cycle found it; empty when it was not asked. UI thread.
@@ -51,6 +51,7 @@ class TDiagThread {
   IcmpEcho& echo_;
   UiThread& ui_;
   DiagLog& log_;
+  DiagCycles& cycles_;
   LocalClock clock_;
   std::string FHost;
   std::string reference_host_;

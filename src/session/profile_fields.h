@@ -33,13 +33,18 @@ struct ProfileField {
 // declaration order with one exception: redirectprinters stands after audiomode.
 extern const std::array<ProfileField, 52> kProfileFields;
 
-// The connector's own three settings, as stored.
+// The connector's own settings, as stored.
 inline constexpr std::string_view kSaveCredName = "save_cred";
 inline constexpr std::string_view kAutoConnectName = "auto_connect";
 inline constexpr std::string_view kLanguageName = "language";
+inline constexpr std::string_view kDiagViewName = "diag_view";
 inline constexpr std::int32_t kSaveCredDefault = 0;
 inline constexpr std::int32_t kAutoConnectDefault = 0;
 inline constexpr std::string_view kLanguageDefault = "ru";
+// What the diagnostics page shows: its log, or its chart.
+inline constexpr std::string_view kDiagViewLog = "log";
+inline constexpr std::string_view kDiagViewChart = "chart";
+inline constexpr std::string_view kDiagViewDefault = kDiagViewLog;
 
 // The one value that is loaded but never saved.
 inline constexpr std::string_view kNeverSavedField = "winposstr";

@@ -18,5 +18,5 @@ TRdpSettings DefaultRdpSettings() {
 }
 
 TAppSettings DefaultAppSettings() {
-  return {kSaveCredDefault, kAutoConnectDefault, std::string(kLanguageDefault)};
+  return {kSaveCredDefault, kAutoConnectDefault, std::string(kLanguageDefault), std::string(kDiagViewDefault)};
 }

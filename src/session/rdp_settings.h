@@ -67,6 +67,7 @@ struct TAppSettings {
   std::int32_t save_cred = 0;
   std::int32_t auto_connect = 0;
   std::string language;
+  std::string diag_view = "log";  // "chart" shows the diagnostics chart in the log's place
 
   bool operator==(const TAppSettings&) const = default;
 };

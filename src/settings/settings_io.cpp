@@ -56,11 +56,12 @@ SecretText DecipherStoredPassword(std::string_view stored, const StoredPasswordK
 
 void LoadSettings(SettingsStore& store, TRdpSettings& rdp, TAppSettings& app, CredentialBoxes& boxes,
                   const StoredPasswordKey& key) {
-  SettingsBatch snapshot(store);  // the file store then reads its file once, not 55 times
+  SettingsBatch snapshot(store);  // the file store then reads its file once, not 56 times
   app.language = text::ToLowerAscii(store.RegGetString(kLanguageName, kLanguageDefault));
   for (const ProfileField& f : kProfileFields) LoadField(store, f, rdp);
   app.save_cred = store.RegGetInteger(kSaveCredName, kSaveCredDefault);
   app.auto_connect = store.RegGetInteger(kAutoConnectName, kAutoConnectDefault);
+  app.diag_view = store.RegGetString(kDiagViewName, kDiagViewDefault);
   boxes.SetSaveCredChecked(app.save_cred != 0);
   boxes.SetAutoConnectChecked(app.auto_connect != 0);
   rdp.domain = std::string(kForcedDomain);
@@ -89,6 +90,7 @@ void SaveSettings(SettingsStore& store, TRdpSettings& rdp, const TAppSettings& a
   }
   store.RegSetVal(kLanguageName, std::string_view(app.language));
   store.RegSetVal(kAutoConnectName, std::int32_t{boxes.AutoConnectChecked() ? 1 : 0});
+  store.RegSetVal(kDiagViewName, std::string_view(app.diag_view));
   for (const ProfileField& f : kProfileFields) {
     if (f.name != kNeverSavedField) SaveField(store, f, rdp);
   }

@@ -5,7 +5,7 @@
 // Load does, in order:
 //   1. "language", lower-cased, into app.language;
 //   2. the 52 profile fields in their load order, each with its default;
-//   3. "save_cred" and "auto_connect" into their fields of `app`;
+//   3. "save_cred", "auto_connect" and "diag_view" (the diagnostics page's view) into `app`;
 //   4. checks the two boxes from them (from here on the boxes carry these settings);
 //   5. forces `domain`;
 //   6. when credentials are remembered, shows the user name and the deciphered password (a stored
@@ -16,7 +16,7 @@
 // (checking a box runs its handler); selects the entry point that matches full_address.
 //
 // Save refreshes username and password_51 from the boxes (or empties them when credentials are not
-// remembered) and writes 54 values, never "winposstr", as one batch of the store. Neither reports
+// remembered) and writes 55 values, never "winposstr", as one batch of the store. Neither reports
 // anything: a value that cannot be read has its default, a write that fails is skipped.
 
 #include <string>

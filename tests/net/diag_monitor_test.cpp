@@ -47,11 +47,17 @@ TEST(DiagMonitor, LogsACycleOnlyWhenTheEntryPointAverageIsAbove400) {
     FakeIcmpEcho echo;
     ManualUiThread ui;
     FakeDiagPage page;
-    TDiagThread monitor(echo, ui, page, FixedTime, "e", "r");
+    TDiagThread monitor(echo, ui, page, page, FixedTime, "e", "r");
     *monitor.Servers()[0].values = c.entry;
     *monitor.Servers()[1].values = c.reference;
     monitor.PrintInfo();
     EXPECT_EQ(page.lines, c.expected);
+    // The chart records every cycle, logged or not.
+    ASSERT_EQ(page.history.Size(), 1u);
+    EXPECT_EQ(page.history.At(0).targets[0].average, c.entry.PingTime);
+    EXPECT_EQ(page.history.At(0).targets[1].lost, c.reference.PingErrorCount);
+    EXPECT_EQ(page.history.At(0).time.minute, FixedTime().minute);
+    EXPECT_EQ(page.history.Name(1), "r");
   }
   EXPECT_EQ(Info("e", dead), "e, Avg .: 10000 ms, Max .: 10000, Loss: 5 of 5");
 }
@@ -77,7 +83,7 @@ struct Fixture {
   }
   DiagController& Make() {
     diag.emplace(
-        ui, echo, page, page,
+        ui, echo, page, page, page,
         [this](ServerSelection::Completion done) {
           if (answer_at_once) done(host); else pending.push_back(std::move(done));
         },
@@ -131,6 +137,30 @@ TEST(DiagCommand, EachStartForgetsTheRecordedRoute) {
   ASSERT_TRUE(f.Stopped());
   EXPECT_EQ(diag.Trace(), Lines{"10.9.9.9"}) << "the second start records a fresh reference";
   for (const auto& line : f.page.lines) EXPECT_NE(line, Str(STR_TraceChanged));
+}
+
+// The chart's record fills with every cycle and starts empty at each start.
+TEST(DiagCommand, EachStartEmptiesTheChartsRecord) {
+  Fixture f;
+  f.echo.AlwaysAnswer("entry", 3);
+  DiagController& diag = f.Make();
+  diag.bDiagClick();
+  ASSERT_TRUE(f.ui.RunUntil([&] { return f.page.cycles >= 2; }));
+  EXPECT_EQ(f.page.lines, Lines{"Diagnostics started"}) << "fine cycles are charted, not logged";
+  EXPECT_EQ(f.page.history.Name(0), "entry");
+  EXPECT_EQ(f.page.history.Name(1), "reference");
+  EXPECT_EQ(f.page.history.At(0).targets[0], (DiagSample{3, 3, 0, 5}));
+  diag.bDiagClick();
+  ASSERT_TRUE(f.Stopped());
+  EXPECT_FALSE(f.page.history.Empty()) << "a stop keeps what was charted";
+  f.answer_at_once = false;
+  diag.bDiagClick();
+  EXPECT_EQ(f.page.clears, 2);
+  EXPECT_TRUE(f.page.history.Empty());
+  f.pending.at(0)("entry");
+  ASSERT_TRUE(f.ui.RunUntil([&] { return !f.page.history.Empty(); }));
+  diag.bDiagClick();
+  ASSERT_TRUE(f.Stopped());
 }
 
 TEST(DiagCommand, NoHostToWatchStartsNoWorker) {

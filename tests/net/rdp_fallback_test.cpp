@@ -87,7 +87,7 @@ std::string Info(const std::string& host, const TPingValues& v) {
 std::vector<std::string> FirstCycle(FakeIcmpEcho& echo, FakeRdpProbe* rdp, std::size_t count) {
   ManualUiThread ui;
   FakeDiagPage page;
-  TDiagThread monitor(echo, ui, page, FixedTime, "e", "r", 0, rdp ? RdpFallback{rdp} : RdpFallback{},
+  TDiagThread monitor(echo, ui, page, page, FixedTime, "e", "r", 0, rdp ? RdpFallback{rdp} : RdpFallback{},
                       QuickProbeTiming());
   std::stop_source abandon;
   monitor.Start(abandon.get_token(), nullptr);

@@ -77,7 +77,7 @@ Loaded Load(SettingsStore& store) {
 void Save(SettingsStore& store, Loaded& l) { SaveSettings(store, l.rdp, l.app, l.boxes, Key()); }
 
 std::vector<std::string> ExpectedWriteOrder() {
-  std::vector<std::string> names = {"save_cred", "language", "auto_connect"};
+  std::vector<std::string> names = {"save_cred", "language", "auto_connect", "diag_view"};
   for (const auto& f : kProfileFields) {
     if (f.name != "winposstr") names.emplace_back(f.name);
   }
@@ -95,7 +95,8 @@ TEST(SettingsIo, FirstStartLoadsTheDefaultsAndSavesAllButWinposstr) {
   EXPECT_EQ(l.boxes.password, "");
   Save(store, l);
   EXPECT_THAT(store.writes, ::testing::ElementsAreArray(ExpectedWriteOrder()));
-  EXPECT_EQ(store.values.size(), 54u);
+  EXPECT_EQ(store.values.size(), 55u);
+  EXPECT_EQ(std::get<std::string>(store.values["diag_view"]), "log");
   EXPECT_EQ(store.values.count("winposstr"), 0u);
   EXPECT_EQ(std::get<std::int32_t>(store.values["save_cred"]), 0);
   EXPECT_EQ(std::get<std::int32_t>(store.values["desktopwidth"]), 1280);
@@ -123,7 +124,11 @@ TEST(SettingsIo, FirstStartAgainstTheRealStore) {
   EXPECT_EQ(store->RegGetInteger("auto_connect", -1), 1);
   EXPECT_EQ(store->RegGetInteger("save_cred", -1), 0);
   EXPECT_EQ(store->RegGetString("language", ""), "ru");
+  EXPECT_EQ(store->RegGetString("diag_view", ""), "log");
   EXPECT_TRUE(Load(*store).boxes.auto_connect);
+  l.app.diag_view = "chart";
+  Save(*place.Open(), l);
+  EXPECT_EQ(Load(*place.Open()).app.diag_view, "chart");
 }
 
 TEST(SettingsIo, StoredValuesAreFixedUpAtLoad) {
@@ -131,6 +136,7 @@ TEST(SettingsIo, StoredValuesAreFixedUpAtLoad) {
     const char* what;
     std::map<std::string, Value> stored;
     std::string language, domain, full_address;
+    std::string diag_view = "log";  // the window shows the chart for "chart" only; anything else stays
   };
   const Case cases[] = {
       {"upper-case language", {{"language", std::string("EN")}}, "en", "kelvane", "auto"},
@@ -140,6 +146,9 @@ TEST(SettingsIo, StoredValuesAreFixedUpAtLoad) {
       {"host not in the list, blanks kept", {{"full_address", std::string(" h.example ")}}, "ru", "kelvane", " h.example "},
       {"AUTO is a host name", {{"full_address", std::string("AUTO")}}, "ru", "kelvane", "AUTO"},
       {"empty language stays empty", {{"language", std::string("")}}, "", "kelvane", "auto"},
+      {"the chart view", {{"diag_view", std::string("chart")}}, "ru", "kelvane", "auto", "chart"},
+      {"a view this version does not know", {{"diag_view", std::string("Graph")}}, "ru", "kelvane", "auto", "Graph"},
+      {"a view of the wrong type", {{"diag_view", 1}}, "ru", "kelvane", "auto", "log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,8 +158,10 @@ TEST(SettingsIo, StoredValuesAreFixedUpAtLoad) {
     EXPECT_EQ(l.app.language, c.language);
     EXPECT_EQ(l.rdp.domain, c.domain);
     EXPECT_EQ(l.rdp.full_address, c.full_address);
+    EXPECT_EQ(l.app.diag_view, c.diag_view);
     Save(store, l);
     EXPECT_EQ(std::get<std::string>(store.values["language"]), c.language);
+    EXPECT_EQ(std::get<std::string>(store.values["diag_view"]), c.diag_view);
     EXPECT_EQ(std::get<std::string>(store.values["domain"]), "kelvane");
     EXPECT_EQ(std::get<std::string>(store.values["full_address"]), c.full_address);
   }

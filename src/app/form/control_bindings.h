@@ -42,6 +42,7 @@ inline constexpr CheckBinding kChecks[] = {
     {ControlId::cbBitmapcachepersistenable, &TQorForm::cbBitmapcachepersistenable,
      [](TQorForm& f) { f.cbBitmapcachepersistenableClick(); }},
     {ControlId::cbCompression, &TQorForm::cbCompression, [](TQorForm& f) { f.cbCompressionClick(); }},
+    {ControlId::cbDiagChart, &TQorForm::cbDiagChart, [](TQorForm& f) { f.cbDiagChartClick(); }},
 };
 
 struct ButtonBinding {

@@ -84,10 +84,25 @@ struct TMemo {
   ShownList<std::string> lines;
   Shown<int> sel_start = 0;
   Shown<int> sel_length = 0;
+  Shown<bool> visible = true;
 
   void Append(std::string line) { lines.push_back(std::move(line)); }
   std::string Text() const;  // every line followed by CR LF
-  Revision revision() const { return lines.revision() + sel_start.revision() + sel_length.revision(); }
+  Revision revision() const {
+    return lines.revision() + sel_start.revision() + sel_length.revision() + visible.revision();
+  }
+};
+
+// The diagnostics chart. What it shows comes from the cycle history: `cycles` moves with every
+// cycle recorded (and the emptying at a start), `language` with the language of its texts. A front
+// end draws it anew only when picture() moved (or its size changed).
+struct TDiagChart {
+  Shown<bool> visible = false;
+  Shown<Revision> cycles = 0;
+  Shown<std::string> language;
+
+  Revision picture() const { return cycles.revision() + language.revision(); }
+  Revision revision() const { return visible.revision() + picture(); }
 };
 
 struct TTimer {

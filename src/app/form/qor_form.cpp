@@ -9,6 +9,7 @@
 #include "net/diag_controller.h"
 #include "net/server_selection.h"
 #include "net/trace_route.h"
+#include "session/profile_fields.h"
 
 TQorForm::TQorForm(FormServices services)
     : s_(std::move(services)), rdp_(s_.rdp), app_(s_.app) {
@@ -74,6 +75,8 @@ void TQorForm::FormCreate() {
 
   ShowSettingsInControls();
   mDiag.lines.clear();
+  cbDiagChart.checked = app_.diag_view == kDiagViewChart;
+  ShowDiagView();
   CreateDiagnostics();
   if (cbAutoConnect.checked) PageControl1.visible = false;
 }
@@ -99,7 +102,8 @@ void TQorForm::CreateDiagnostics() {
   DiagPacing pacing = s_.diag_pacing ? *s_.diag_pacing : DiagPacing{};
   pacing.probe = s_.probe_timing;
   diag_ = std::make_unique<DiagController>(s_.ui, s_.backends.echo, static_cast<DiagLog&>(*this),
-                                           static_cast<DiagButton&>(*this), std::move(select),
+                                           static_cast<DiagCycles&>(*this), static_cast<DiagButton&>(*this),
+                                           std::move(select),
                                            s_.backends.config.reference_host, std::move(trace), s_.clock,
                                            std::move(pacing), Fallback());
 }

@@ -16,6 +16,7 @@
 #include "app/form/form_host.h"
 #include "common/folders.h"
 #include "common/ui_thread.h"
+#include "net/diag_history.h"
 #include "net/diag_view.h"
 #include "net/local_time.h"
 #include "net/ping_values.h"
@@ -65,7 +66,7 @@ struct FormServices {
   std::function<std::unique_ptr<RdpProbe>()> rdp_probe = [] { return MakeSystemRdpProbe(); };
 };
 
-class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
+class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, private DiagCycles {
  public:
   explicit TQorForm(FormServices services);
   ~TQorForm() override;
@@ -97,6 +98,9 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   TTextComboBox cbLang;
   TLabel lLanguage;
   TTimer TimerDiag;
+  // The diagnostics page's switch between its log and its chart, and the chart.
+  TCheckBox cbDiagChart;
+  TDiagChart chDiag;
   Shown<std::string> Caption;
 
   // Life cycle.
@@ -136,6 +140,11 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   void bDiagCopyClick();
   void nnCopyClick();
   void nnClearClick();
+  void cbDiagChartClick();
+  // The cycles the chart shows. The diagnostics feed them through these two, as they do the log.
+  const DiagHistory& DiagCycleHistory() const { return diag_history_; }
+  void ClearCycles() override;
+  void RecordCycle(const LocalDateTime& time, const ServerList& targets) override;
 
   void AddWindowSize(const std::string& winsize, std::int32_t width, std::int32_t heigh);
   void TranslateApp(const std::string& lang);
@@ -178,6 +187,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   void ConnectWithHost(std::optional<std::string> host);
   void ConnectFinish();
   void StartDiagnostics(std::function<void()> then);
+  void ShowDiagView();
   void StartUpdateCheck();
   void AskAboutUpdate(const std::string& version);
 
@@ -194,6 +204,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   std::function<void()> after_diag_start_;
   std::unique_ptr<RdpProbe> rdp_probe_;  // outlives the selection and the diagnostics that use it
   std::unique_ptr<ServerSelection> selection_;
+  DiagHistory diag_history_;
   std::unique_ptr<DiagController> diag_;
   std::jthread update_worker_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

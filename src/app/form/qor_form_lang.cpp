@@ -29,7 +29,7 @@ struct Translation {
 
 // In the order the window is rewritten; the diagnostics button is set apart, its text depends on
 // whether diagnostics run.
-const std::array<Translation, 27> kTranslations = {{
+const std::array<Translation, 28> kTranslations = {{
     {STR_DiagCopy, Caption<&TQorForm::bDiagCopy>},
     {STR_Connect, Caption<&TQorForm::bConnect>},
     {STR_DiagCopy, Caption<&TQorForm::nnCopy>},
@@ -57,6 +57,7 @@ const std::array<Translation, 27> kTranslations = {{
     {STR_cbAllow_font_smoothing, Caption<&TQorForm::cbAllow_font_smoothing>},
     {STR_cbBitmapcachepersistenable, Caption<&TQorForm::cbBitmapcachepersistenable>},
     {STR_cbCompression, Caption<&TQorForm::cbCompression>},
+    {STR_cbDiagChart, Caption<&TQorForm::cbDiagChart>},
 }};
 
 }  // namespace
@@ -68,6 +69,7 @@ void TQorForm::TranslateApp(const std::string& lang) {
   for (const Translation& t : kTranslations) {
     t.place(*this, (*table)[t.text]);
   }
+  chDiag.language = lang;  // the chart's texts are in the language too
 }
 
 void TQorForm::cbLangChange() {

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "app/form/diag_chart.h"
 #include "app/form/window_sizes.h"
 #include "lang/lang_strings.h"
 #include "net/diag_controller.h"
@@ -55,8 +56,13 @@ void TQorForm::bDiagClick() {
   if (!closed_) diag_->bDiagClick();
 }
 
+// The log, and with the chart showing, the chart's summary after it.
 void TQorForm::bDiagCopyClick() {
-  s_.host.SetClipboardText(mDiag.Text());
+  std::string text = mDiag.Text();
+  if (chDiag.visible) {
+    for (const std::string& line : DiagSummaryLines(diag_history_)) text += line + "\r\n";
+  }
+  s_.host.SetClipboardText(text);
   mDiag.sel_start = 0;
   mDiag.sel_length = 0;
 }

@@ -6,7 +6,7 @@ using K = ControlKind;
 using P = LayoutPage;
 }  // namespace
 
-const std::array<ControlLayout, 27> kWindowLayout = {{
+const std::array<ControlLayout, 29> kWindowLayout = {{
     {C::lUser, "lUser", P::Connect, K::Label, 16, 21, 93, 13, -1},
     {C::eUser, "eUser", P::Connect, K::Edit, 16, 40, 209, 21, 0},
     {C::lPassword, "lPassword", P::Connect, K::Label, 16, 71, 37, 13, -1},
@@ -34,6 +34,10 @@ const std::array<ControlLayout, 27> kWindowLayout = {{
     {C::mDiag, "mDiag", P::Diag, K::Memo, 8, 8, 445, 225, 0},
     {C::bDiag, "bDiag", P::Diag, K::Button, 378, 247, 75, 25, 1},
     {C::bDiagCopy, "bDiagCopy", P::Diag, K::Button, 8, 247, 75, 25, 2},
+    // The switch between the log and the chart, between the two buttons; the chart takes the log's
+    // place while it shows.
+    {C::cbDiagChart, "cbDiagChart", P::Diag, K::CheckBox, 96, 251, 180, 17, 3},
+    {C::chDiag, "chDiag", P::Diag, K::Chart, 8, 8, 445, 225, -1},
 }};
 
 const ControlLayout& LayoutOf(ControlId id) {

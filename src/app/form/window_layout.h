@@ -11,9 +11,10 @@ enum class ControlId {
   lColor, cbColor, lKeys, cbKeys, cbDisplayconnectionbar, cbAllow_font_smoothing,
   cbBitmapcachepersistenable, cbCompression, lVersion,
   mDiag, bDiag, bDiagCopy,
+  cbDiagChart, chDiag,
 };
 
-enum class ControlKind { Label, Edit, PasswordEdit, ComboBox, CheckBox, Button, Memo };
+enum class ControlKind { Label, Edit, PasswordEdit, ComboBox, CheckBox, Button, Memo, Chart };
 
 enum class LayoutPage { Connect, Settings, Diag };
 
@@ -32,6 +33,6 @@ inline constexpr int kClientHeight = 303;
 inline constexpr std::string_view kFontFamily = "Tahoma";
 inline constexpr int kFontPixelHeight = 11;
 
-extern const std::array<ControlLayout, 27> kWindowLayout;
+extern const std::array<ControlLayout, 29> kWindowLayout;
 
 const ControlLayout& LayoutOf(ControlId id);

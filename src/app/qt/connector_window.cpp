@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include "app/qt/diag_chart_widget.h"
+
 namespace {
 
 constexpr std::array<LayoutPage, 3> kPages = {LayoutPage::Connect, LayoutPage::Settings, LayoutPage::Diag};
@@ -73,6 +75,7 @@ QWidget* NewWidget(ControlKind kind, QWidget* page) {
       memo->setContextMenuPolicy(Qt::CustomContextMenu);
       return memo;
     }
+    case ControlKind::Chart: return new DiagChartWidget(page);
   }
   return new QWidget(page);
 }

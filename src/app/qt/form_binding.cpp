@@ -18,6 +18,7 @@
 #include "app/form/control_bindings.h"
 #include "app/form/qor_form.h"
 #include "app/qt/connector_window.h"
+#include "app/qt/diag_chart_widget.h"
 #include "app/qt/memo_positions.h"
 
 namespace {
@@ -83,8 +84,12 @@ bool SyncCombo(QComboBox* w, const TComboBox<Object>& state) {
 }  // namespace
 
 FormBinding::FormBinding(TQorForm& form, ConnectorWindow& window) : form_(form), window_(window) {
+  window_.ControlAs<DiagChartWidget>(ControlId::chDiag)->SetHistory(&form_.DiagCycleHistory());
   ConnectControls();
 }
+
+// The window outlives the logic: the chart lets go of the logic's cycles.
+FormBinding::~FormBinding() { window_.ControlAs<DiagChartWidget>(ControlId::chDiag)->SetHistory(nullptr); }
 
 void FormBinding::Call(const std::function<void()>& fn) {
   fn();
@@ -220,7 +225,20 @@ void FormBinding::Sync() {
   if (window_.DiagCopyAction()->text() != Q(form_.nnCopy.caption)) window_.DiagCopyAction()->setText(Q(form_.nnCopy.caption));
   if (window_.DiagClearAction()->text() != Q(form_.nnClear.caption)) window_.DiagClearAction()->setText(Q(form_.nnClear.caption));
   SyncMemo();
+  SyncDiagView();
   syncing_ = false;
+}
+
+// The log or the chart in their shared place; the chart works its picture out only when what it
+// shows changed, and not while hidden.
+void FormBinding::SyncDiagView() {
+  window_.Control(ControlId::mDiag)->setVisible(form_.mDiag.visible);
+  auto* chart = window_.ControlAs<DiagChartWidget>(ControlId::chDiag);
+  chart->setVisible(form_.chDiag.visible);
+  if (form_.chDiag.visible && form_.chDiag.picture() != chart_drawn_) {
+    chart->Refresh();
+    chart_drawn_ = form_.chDiag.picture();
+  }
 }
 
 void FormBinding::SyncMemo() {

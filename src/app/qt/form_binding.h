@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include "app/form/shown.h"
 #include "app/form/window_layout.h"
 
 class ConnectorWindow;
@@ -21,6 +22,7 @@ class FormBinding final : public QObject {
 
  public:
   FormBinding(TQorForm& form, ConnectorWindow& window);
+  ~FormBinding() override;
 
   // Runs a call into the logic, then redraws.
   void Call(const std::function<void()>& fn);
@@ -34,11 +36,13 @@ class FormBinding final : public QObject {
  private:
   void ConnectControls();
   void SyncMemo();
+  void SyncDiagView();
   void MemoSelectionChanged();
 
   TQorForm& form_;
   ConnectorWindow& window_;
   std::vector<std::string> memo_shown_;
   std::pair<int, int> memo_selection_{0, 0};  // the caret and selection the logic last saw
+  Revision chart_drawn_ = ~Revision{0};        // the chart picture last drawn
   bool syncing_ = false;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/win32/control_ids.h"
+#include "app/win32/diag_chart_view.h"
 #include "app/win32/dpi.h"
 
 namespace {
@@ -42,6 +43,7 @@ ControlClass ClassOf(const ControlLayout& c) {
     case ControlKind::Memo:
       return {WC_EDITW, ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP,
               WS_EX_CLIENTEDGE};
+    case ControlKind::Chart: return {kDiagChartClass, 0, WS_EX_CLIENTEDGE};
   }
   return {WC_STATICW, 0, 0};
 }
@@ -88,6 +90,7 @@ ConnectorWindow::ConnectorWindow(std::wstring window_class) : class_name_(std::m
   wc.lpszClassName = class_name_.c_str();
   RegisterClassExW(&wc);
   RegisterPageClass();
+  RegisterDiagChartClass();
 
   const HWND created = CreateWindowExW(kMainExStyle, class_name_.c_str(), L"", kMainStyle, CW_USEDEFAULT,
                                        CW_USEDEFAULT, 100, 100, nullptr, nullptr, wc.hInstance, this);

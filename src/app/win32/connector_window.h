@@ -81,7 +81,7 @@ class ConnectorWindow {
   DWORD creation_error_ = 0;
   HWND tabs_ = nullptr;
   std::array<HWND, 3> pages_{};
-  std::array<HWND, 27> controls_{};
+  std::array<HWND, kWindowLayout.size()> controls_{};
   UINT dpi_ = 96;
   HFONT font_ = nullptr;
   HFONT bold_font_ = nullptr;

@@ -6,6 +6,7 @@
 #include "app/form/qor_form.h"
 #include "app/win32/connector_window.h"
 #include "app/win32/control_ids.h"
+#include "app/win32/diag_chart_view.h"
 #include "app/win32/wide.h"
 
 namespace {
@@ -60,6 +61,7 @@ void SetVisible(HWND control, bool visible) {
 }  // namespace
 
 FormBinding::FormBinding(TQorForm& form, ConnectorWindow& window) : form_(form), window_(window) {
+  SetDiagChartHistory(window_.Control(ControlId::chDiag), &form_.DiagCycleHistory());
   window_.events.command = [this](ControlId id, WORD code) { Command(id, code); };
   window_.events.edit_input = [this](ControlId id, UINT message) { EditInput(id, message); };
   window_.events.page_changed = [this](int page) {
@@ -78,6 +80,7 @@ FormBinding::~FormBinding() {
   window_.events.page_changed = nullptr;
   window_.events.memo_menu = nullptr;
   window_.events.default_button = nullptr;
+  SetDiagChartHistory(window_.Control(ControlId::chDiag), nullptr);  // the window outlives the logic
 }
 
 void FormBinding::Call(const std::function<void()>& fn) {
@@ -180,7 +183,20 @@ void FormBinding::Sync() {
   window_.SetPanelCaption(Wide(form_.Panel1.caption.get()));
   window_.SetMemoMenuTexts(Wide(form_.nnCopy.caption.get()), Wide(form_.nnClear.caption.get()));
   SyncMemo();
+  SyncDiagView();
   syncing_ = false;
+}
+
+// The log or the chart in their shared place; the chart works its picture out only when what it
+// shows changed, and not while hidden.
+void FormBinding::SyncDiagView() {
+  HWND chart = window_.Control(ControlId::chDiag);
+  SetVisible(window_.Control(ControlId::mDiag), form_.mDiag.visible);
+  SetVisible(chart, form_.chDiag.visible);
+  if (form_.chDiag.visible && form_.chDiag.picture() != chart_drawn_) {
+    RefreshDiagChart(chart);
+    chart_drawn_ = form_.chDiag.picture();
+  }
 }
 
 void FormBinding::SyncLists() {

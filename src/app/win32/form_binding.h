@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form/shown.h"
 #include "app/form/window_layout.h"
 
 class ConnectorWindow;
@@ -36,14 +37,16 @@ class FormBinding {
   void EditInput(ControlId id, UINT message);
   void SyncLists();
   void SyncMemo();
+  void SyncDiagView();
   void CaretToStart();
 
   TQorForm& form_;
   ConnectorWindow& window_;
-  std::array<std::wstring, 27> shown_text_{};                 // per control, as last drawn or read
-  std::array<std::vector<std::string>, 27> shown_items_{};    // combo box entries as last drawn
+  std::array<std::wstring, kWindowLayout.size()> shown_text_{};               // per control, as last drawn or read
+  std::array<std::vector<std::string>, kWindowLayout.size()> shown_items_{};  // combo box entries as last drawn
   std::array<std::wstring, 3> shown_tabs_{};
   std::wstring shown_caption_;
   std::vector<std::string> memo_shown_;
+  Revision chart_drawn_ = ~Revision{0};  // the chart picture last drawn
   bool syncing_ = false;
 };

@@ -70,7 +70,7 @@ TEST_F(LifecycleTest, CloseSavesDeletesTheFileAndStopsDiagnostics) {
   f.FormClose();
   EXPECT_FALSE(f.DiagnosticsWorkersExist());
   EXPECT_FALSE(std::filesystem::exists(ConnectionFile()));
-  EXPECT_EQ(store_.values.size(), 54u);
+  EXPECT_EQ(store_.values.size(), 55u);
   EXPECT_EQ(store_.values.count("winposstr"), 0u);
   EXPECT_EQ(std::get<std::int32_t>(store_.values.at("auto_connect")), 1);
   EXPECT_EQ(std::get<std::string>(store_.values.at("username")), "u");
@@ -95,7 +95,7 @@ TEST_F(LifecycleTest, CloseGoesOnWhenTheFileIsAlreadyGone) {
   TQorForm& f = ConnectedInAutoMode();
   std::filesystem::remove(ConnectionFile());
   f.FormClose();
-  EXPECT_EQ(store_.values.size(), 54u);
+  EXPECT_EQ(store_.values.size(), 55u);
 }
 
 TEST_F(LifecycleTest, TheStartUpTimerStartsDiagnosticsThenAsksAboutANewVersionOnce) {

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "app/qt/connector_window.h"
+#include "app/qt/diag_chart_widget.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TEST(ConnectorWindow, ThreePagesHoldEveryControlOfTheLayoutAtItsPlace) {
         case ControlKind::CheckBox: return qobject_cast<QCheckBox*>(widget) != nullptr;
         case ControlKind::Button: return qobject_cast<QPushButton*>(widget) != nullptr;
         case ControlKind::Memo: return qobject_cast<QPlainTextEdit*>(widget) && static_cast<QPlainTextEdit*>(widget)->isReadOnly();
+        case ControlKind::Chart: return dynamic_cast<DiagChartWidget*>(widget) != nullptr;
       }
       return false;
     }();

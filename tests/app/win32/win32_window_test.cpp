@@ -10,6 +10,7 @@
 #include "common/system_error.h"
 #include "lang/lang_strings.h"
 #include "app/win32/win32_ui_thread.h"
+#include "screen_capture.h"
 #include "win32_fixture.h"
 
 namespace {
@@ -37,6 +38,7 @@ constexpr TextPlace kTranslated[] = {
     {ControlId::cbBitmapcachepersistenable, STR_cbBitmapcachepersistenable},
     {ControlId::cbCompression, STR_cbCompression},
     {ControlId::bDiagCopy, STR_DiagCopy},
+    {ControlId::cbDiagChart, STR_cbDiagChart},
 };
 constexpr LangText kTabTexts[] = {STR_tabConnect, STR_tabSettings, STR_tabDiag};
 
@@ -58,40 +60,9 @@ void ExpectTextsOf(Win32Connector& c, std::string_view lang) {
 
 // Writes the window as the screen shows it into a 24-bit BMP; returns how many colours it has.
 std::size_t Screenshot(HWND window, const std::filesystem::path& file) {
-  RECT r{};
-  GetWindowRect(window, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const std::size_t row = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
-  const auto* pixels = static_cast<const std::uint8_t*>(bits);
-  std::set<std::uint32_t> colours;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const std::uint8_t* p = pixels + y * row + x * 3;
-      colours.insert(p[0] | p[1] << 8 | p[2] << 16);
-    }
-  }
-  BITMAPFILEHEADER header{};
-  header.bfType = 0x4D42;
-  header.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-  header.bfSize = static_cast<DWORD>(header.bfOffBits + row * h);
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&header), sizeof header);
-  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(row * h));
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return colours.size();
+  const ScreenCapture shot = CaptureScreenOf(window);
+  shot.SaveBmp(file);
+  return shot.Colours().size();
 }
 
 TEST_F(Win32WindowTest, OpensInTheFirstStartState) {

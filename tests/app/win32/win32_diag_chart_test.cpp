@@ -1,0 +1,111 @@
+// The diagnostics chart on Windows, under Wine: the switch between log and chart, a redraw only
+// when a cycle arrives, and a picture of the chart in both languages, kept beside the other
+// screenshots.
+#include <gtest/gtest.h>
+
+#include "app/form/sample_diag_history.h"
+#include "app/win32/diag_chart_view.h"
+#include "screen_capture.h"
+#include "win32_fixture.h"
+
+namespace {
+
+class Win32DiagChartTest : public Win32WindowTest {
+ protected:
+  HWND Chart() { return Control(ControlId::chDiag); }
+  HWND Log() { return Control(ControlId::mDiag); }
+
+  // What a user's click on the switch sends: the box toggles, then tells its page.
+  void ClickSwitch() {
+    HWND box = Control(ControlId::cbDiagChart);
+    const bool checked = SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    SendMessageW(box, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+    SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(CommandOf(ControlId::cbDiagChart), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(box));
+  }
+  void RecordSample(std::uint32_t cycles = DiagHistory::kCycles) {
+    connector_->Binding().Call([&] {
+      RecordSampleCycles([&](const LocalDateTime& t, const ServerList& s) { Form().RecordCycle(t, s); }, cycles);
+    });
+  }
+};
+
+TEST_F(Win32DiagChartTest, TheSwitchPutsTheChartInTheLogsPlaceAndBack) {
+  Open();
+  ShowPage(2);
+  wchar_t name[64] = {};
+  GetClassNameW(Chart(), name, 64);
+  EXPECT_STREQ(name, kDiagChartClass);
+  RECT chart{}, log{};
+  GetWindowRect(Chart(), &chart);
+  GetWindowRect(Log(), &log);
+  EXPECT_TRUE(EqualRect(&chart, &log));
+  EXPECT_TRUE(IsWindowVisible(Log()));
+  EXPECT_FALSE(IsWindowVisible(Chart()));
+  ClickSwitch();
+  EXPECT_EQ(AppSettings.diag_view, "chart");
+  EXPECT_FALSE(IsWindowVisible(Log()));
+  EXPECT_TRUE(IsWindowVisible(Chart()));
+  ClickSwitch();
+  EXPECT_TRUE(IsWindowVisible(Log()));
+  EXPECT_FALSE(IsWindowVisible(Chart()));
+}
+
+// The chart draws again when a cycle arrives, not on every redraw of the window.
+TEST_F(Win32DiagChartTest, ItIsRedrawnWhenACycleArrivesAndOnlyThen) {
+  Open();
+  ShowPage(2);
+  ClickSwitch();
+  RecordSample(10);
+  Settle();
+  static int paints = 0;
+  paints = 0;
+  const auto count = [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) -> LRESULT {
+    if (m == WM_PAINT) ++paints;
+    return DefSubclassProc(w, m, wp, lp);
+  };
+  SetWindowSubclass(Chart(), count, 1, 0);
+  connector_->Pump().RunPending();
+  const int settled = paints;
+  connector_->Binding().Call([] {});
+  connector_->Pump().RunPending();
+  EXPECT_EQ(paints, settled) << "nothing changed, nothing drawn";
+  RecordSample(11);
+  connector_->Pump().RunPending();
+  EXPECT_GT(paints, settled);
+  RemoveWindowSubclass(Chart(), count, 1);
+  const DiagChartModel* model = DiagChartModelOf(Chart());
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->series.size(), 2u);
+  EXPECT_EQ(model->series[0].runs.at(0).size(), 21u) << "ten cycles, then eleven more";
+  EXPECT_EQ(DiagChartModelOf(Log()), nullptr);
+}
+
+// From the fixed ten minutes, in both languages: kept in the build tree for a reviewer.
+TEST_F(Win32DiagChartTest, APictureOfTheChartInEachLanguage) {
+  Open();
+  ShowPage(2);
+  ClickSwitch();
+  RecordSample();
+  const std::filesystem::path folder = SCREENSHOT_DIR;
+  for (int lang = 0; lang < 2; ++lang) {
+    ChooseEntry(ControlId::cbLang, lang);
+    SetForegroundWindow(Main());
+    Settle();
+    const ScreenCapture shot = CaptureScreenOf(Main());
+    shot.SaveBmp(folder / ("win32-" + std::string(lang == 0 ? "ru" : "en") + "-chart.bmp"));
+    // The entry point's line in the system's highlight colour, the texts in its window-text colour.
+    RECT chart{};
+    GetWindowRect(Chart(), &chart);
+    const std::set<COLORREF> colours = shot.Colours(chart);
+    EXPECT_TRUE(colours.count(GetSysColor(COLOR_HIGHLIGHT))) << lang;
+    EXPECT_TRUE(colours.count(GetSysColor(COLOR_WINDOWTEXT))) << lang;
+    wchar_t summary[512] = {};
+    GetWindowTextW(Chart(), summary, 512);
+    EXPECT_EQ(Utf8(summary), DiagSummaryLines(Form().DiagCycleHistory()).at(0) + "\r\n" +
+                                 DiagSummaryLines(Form().DiagCycleHistory()).at(1))
+        << "a screen reader reads the summary";
+  }
+}
+
+}  // namespace
