@@ -102,6 +102,9 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   void FormShow();
   void FormActivate();
   void FormClose();
+  // The session may end (log-off, shut-down): saves what the close saves and changes nothing
+  // else, so the window goes on working when the session does not end after all.
+  void SaveBeforeSessionEnd();
   void AppEventsIdle();
   void AppEventsMessage(unsigned message);
   void TimerIdleTimer();
@@ -134,6 +137,10 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   void bDiagCopyClick();
   void nnCopyClick();
   void nnClearClick();
+
+  // Where the keyboard starts: the user-name box, or the password box when only the user name
+  // was remembered.
+  ControlId StartingFocus() const;
 
   void AddWindowSize(const std::string& winsize, std::int32_t width, std::int32_t heigh);
   void TranslateApp(const std::string& lang);
