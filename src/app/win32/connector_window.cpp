@@ -456,6 +456,13 @@ LRESULT CALLBACK ConnectorWindow::PageProc(HWND window, UINT message, WPARAM wp,
       self->background_.Erase(window, reinterpret_cast<HDC>(wp));
       return 1;
     }
+    // The log, a multi-line box, treats its parent as a dialog: Tab asks it for the next control,
+    // Escape asks it to close. A page moves the keyboard on, and never closes.
+    if (self && message == WM_NEXTDLGCTL) {
+      self->focus_.Next(wp, lp);
+      return 0;
+    }
+    if (message == WM_CLOSE) return 0;
     if (self && self->HandleFromControls(message, wp, lp, result)) return result;
     return DefWindowProcW(window, message, wp, lp);
   });

@@ -22,6 +22,11 @@ void WindowFocus::Focus(HWND control) {
   if (Active()) SetFocus(control);
 }
 
+void WindowFocus::Next(WPARAM wp, LPARAM lp) {
+  HWND target = LOWORD(lp) ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(main_, GetFocus(), wp != 0);
+  if (Usable(target)) Focus(target);
+}
+
 void WindowFocus::Leaving(HWND control) {
   HWND focus = Active() ? GetFocus() : saved_;
   if (focus != control) return;

@@ -21,6 +21,8 @@ class WindowFocus {
   void Focus(HWND control);
   // Before `control` is disabled or hidden: the keyboard moves on to the next control.
   void Leaving(HWND control);
+  // WM_NEXTDLGCTL: the control `wp` names, or the next (previous when `wp` is not 0) one.
+  void Next(WPARAM wp, LPARAM lp);
   // The pages are about to hide: the keyboard is remembered and stays on the main window meanwhile.
   void PagesHiding();
 

@@ -182,12 +182,24 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndEscapeDoesNothing) {
     return copied.find(L"a line to copy") != std::wstring::npos;
   }));
 
-  // Escape closes nothing and presses nothing; the Ctrl+Tab after it shows it was served.
-  ASSERT_TRUE(Press(VK_ESCAPE));
-  ASSERT_TRUE(Press(VK_TAB, {VK_CONTROL}));
-  ASSERT_TRUE(Pump([&] { return ActivePage() == 0; }));
-  EXPECT_FALSE(connector_->Closed());
-  EXPECT_TRUE(IsWindowVisible(Main()));
+  // Tab leaves the log, a box of many lines, for the next control.
+  SetFocus(Control(ControlId::mDiag));
+  ASSERT_TRUE(Press(VK_TAB));
+  ASSERT_TRUE(Pump([&] { return Focus() == Control(ControlId::bDiag); }));
+
+  // Escape closes nothing and presses nothing, in the log (which asks its parent to close) or on a
+  // button; the Ctrl+Tab after it shows it was served.
+  for (ControlId at : {ControlId::mDiag, ControlId::bDiagCopy}) {
+    ShowPage(2);
+    SetFocus(Control(at));
+    ASSERT_TRUE(Press(VK_ESCAPE));
+    ASSERT_TRUE(Press(VK_TAB, {VK_CONTROL}));
+    ASSERT_TRUE(Pump([&] { return ActivePage() == 0; }));
+    EXPECT_TRUE(IsWindow(connector_->Window().Page(2))) << LayoutOf(at).name;
+    EXPECT_TRUE(IsWindow(Control(ControlId::mDiag))) << LayoutOf(at).name;
+    EXPECT_FALSE(connector_->Closed());
+    EXPECT_TRUE(IsWindowVisible(Main()));
+  }
   EXPECT_TRUE(launcher_.requests.empty());
 }
 
