@@ -21,6 +21,7 @@
 #include "app/win32/message_pump.h"
 #include "app/win32/win32_connector.h"
 #include "app/win32/wide.h"
+#include "open_box.h"
 
 inline std::wstring WindowText(HWND w) {
   wchar_t buffer[512] = {};
@@ -126,24 +127,7 @@ class Win32WindowTest : public ::testing::Test {
     connector_->Pump().RunPending();
   }
 
-  // The message box the window has open, or none.
-  HWND OpenBox() {
-    struct Search {
-      HWND owner, found;
-    } search{Main(), nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM p) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(p);
-          wchar_t cls[16] = {};
-          GetClassNameW(w, cls, 16);
-          if (std::wstring(cls) != L"#32770" || GetWindow(w, GW_OWNER) != s->owner || !IsWindowVisible(w)) return TRUE;
-          s->found = w;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
+  HWND OpenBox() { return OpenBoxOf(Main()); }
 
   // Answers an open message box with OK, as a user would; returns its text, empty when none was open.
   // Call it from a Pump condition: the box runs a loop of its own.

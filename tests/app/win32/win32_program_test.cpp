@@ -16,6 +16,7 @@
 #include "settings/registry_store.h"
 #include "support/environment.h"
 #include "support/files.h"
+#include "open_box.h"
 
 namespace {
 
@@ -97,22 +98,11 @@ void Type(HWND box, const std::wstring& text) {
   for (wchar_t c : text) PostMessageW(box, WM_CHAR, c, 1);
 }
 
-// The message box `owner` has open, or none.
-HWND BoxOf(HWND owner) {
-  struct Search {
-    HWND owner, found;
-  } search{owner, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        wchar_t cls[16] = {};
-        GetClassNameW(w, cls, 16);
-        if (std::wstring(cls) != L"#32770" || GetWindow(w, GW_OWNER) != s->owner || !IsWindowVisible(w)) return TRUE;
-        s->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+// Types a password and a user name, and waits until the window has them.
+bool TypeCredentials(HWND main, const std::wstring& user, const std::wstring& password) {
+  Type(ControlOf(main, ControlId::ePassword), password);
+  Type(ControlOf(main, ControlId::eUser), user);
+  return WaitFor([&] { return TextOf(ControlOf(main, ControlId::eUser)) == user; });
 }
 
 // Whether another process holds the named mutex.
@@ -235,13 +225,11 @@ TEST_F(ProgramTest, ASecondCopyBringsForwardTheBoxTheFirstHasOpen) {
   HWND window = WindowOf(*first);
   ASSERT_NE(window, nullptr);
   // No client in the system folder: Connect reports that in a box.
-  Type(ControlOf(window, ControlId::eUser), L"anna");
-  Type(ControlOf(window, ControlId::ePassword), L"secret");
-  ASSERT_TRUE(WaitFor([&] { return TextOf(ControlOf(window, ControlId::eUser)) == L"anna"; }));
+  ASSERT_TRUE(TypeCredentials(window, L"anna", L"secret"));
   Press(window, ControlId::cbServer, VK_DOWN);
   PostMessageW(ControlOf(window, ControlId::bConnect), BM_CLICK, 0, 0);
   HWND box = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (box = BoxOf(window)) != nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return (box = OpenBoxOf(window)) != nullptr; }));
   SetForegroundWindow(GetDesktopWindow());
 
   const auto second = Start(Executable());
@@ -273,9 +261,7 @@ TEST_F(ProgramTest, RememberedCredentialsConnectByThemselvesThroughTheSystemClie
     const auto p = Start(Executable());
     HWND window = WindowOf(*p);
     ASSERT_NE(window, nullptr);
-    Type(ControlOf(window, ControlId::ePassword), L"Secret word 1");
-    Type(ControlOf(window, ControlId::eUser), L"anna");
-    ASSERT_TRUE(WaitFor([&] { return TextOf(ControlOf(window, ControlId::eUser)) == L"anna"; }));
+    ASSERT_TRUE(TypeCredentials(window, L"anna", L"Secret word 1"));
     SendMessageW(ControlOf(window, ControlId::cbSaveCred), BM_CLICK, 0, 0);
     SendMessageW(ControlOf(window, ControlId::cbAutoConnect), BM_CLICK, 0, 0);
     Press(window, ControlId::cbServer, VK_DOWN);  // the first entry point
