@@ -57,7 +57,7 @@ std::optional<COLORREF> ColorOf(std::uint32_t rgb) {
 }
 
 void SetVisible(HWND control, bool visible) {
-  if ((GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0 != visible) ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+  if (((GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0) != visible) ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
 }
 
 }  // namespace

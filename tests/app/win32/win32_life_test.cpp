@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/win32/win32_form_host.h"
 #include "app/win32/win32_ui_thread.h"
 #include "support/temp_dir.h"
 #include "win32_fixture.h"
@@ -99,6 +100,33 @@ TEST_F(LifeTest, AProfileFolderOutsideTheAnsiCodePageGetsTheConnectionFile) {
   const std::filesystem::path file = local / "QOR" / "Brannoway.rdp";
   EXPECT_EQ(launcher_.requests[0].file, file);
   EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+// The pointer over another program's window is that program's: the busy pointer shows only over
+// this one.
+TEST_F(LifeTest, TheBusyPointerShowsOnlyOverThisWindow) {
+  Open();
+  HWND other = CreateWindowExW(0, WC_STATICW, L"other", WS_POPUP | WS_VISIBLE, 0, 0, 120, 120, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  RECT main{};
+  GetWindowRect(Main(), &main);
+  ASSERT_GE(main.left, 120) << "the other window must not lie under this one";
+  Win32FormHost host(connector_->Window(), connector_->Pump());
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW), wait = LoadCursorW(nullptr, IDC_WAIT);
+  struct Case {
+    const char* where;
+    POINT at;
+    HCURSOR expected;
+  };
+  for (const Case& c : {Case{"over another window", {60, 60}, arrow},
+                        Case{"over this window", {(main.left + main.right) / 2, (main.top + main.bottom) / 2}, wait}}) {
+    SetCursorPos(c.at.x, c.at.y);
+    SetCursor(arrow);
+    host.SetBusyPointer(true);
+    EXPECT_EQ(GetCursor(), c.expected) << c.where;
+    host.SetBusyPointer(false);
+  }
+  DestroyWindow(other);
 }
 
 // An exception must not unwind through the system's code between the window procedure and the
