@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <string>
@@ -8,18 +9,27 @@
 
 namespace folders {
 
+namespace {
+
+// A known-folder failure as the system error it stands for, so its text is the system's own.
+int ErrorOf(HRESULT result) {
+  return HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : static_cast<int>(result);
+}
+
+}  // namespace
+
+// The wide call: a profile path outside the ANSI code page (a Cyrillic user name on a Western
+// system) comes back whole, where the narrow one would give question marks.
 Lookup LocalAppData() {
   Lookup result;
-  char buffer[MAX_PATH] = {};
-  if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer) != 0) {
-    result.error = syserr::Text(syserr::LastError());
-    return result;
+  wchar_t* path = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &path);
+  if (SUCCEEDED(found) && path != nullptr) {
+    result.folder = std::filesystem::path(path);
+  } else {
+    result.error = syserr::Text(ErrorOf(found));
   }
-  // The narrow form is in the ANSI code page; widen it the way the system does.
-  const int n = MultiByteToWideChar(CP_ACP, 0, buffer, -1, nullptr, 0);
-  std::wstring wide(n > 0 ? n - 1 : 0, L'\0');
-  if (n > 1) MultiByteToWideChar(CP_ACP, 0, buffer, -1, wide.data(), n);
-  result.folder = std::filesystem::path(wide);
+  CoTaskMemFree(path);
   return result;
 }
 

@@ -64,6 +64,7 @@ struct EditBinding {
   void (*set_text)(TQorForm&, std::string_view);
   bool (*enabled)(const TQorForm&);
   Revision (*revision)(const TQorForm&);
+  Revision (*text_revision)(const TQorForm&);
   Handler key_press;
   Handler mouse_down;
 };
@@ -79,6 +80,7 @@ constexpr EditBinding BindEdit(ControlId id, Handler key_press, Handler mouse_do
           [](TQorForm& f, std::string_view text) { (f.*Edit).text = Text(text); },
           [](const TQorForm& f) { return (f.*Edit).enabled.get(); },
           [](const TQorForm& f) { return (f.*Edit).revision(); },
+          [](const TQorForm& f) { return (f.*Edit).text.revision(); },
           key_press,
           mouse_down};
 }

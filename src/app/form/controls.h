@@ -12,7 +12,8 @@
 #include "app/form/shown.h"
 #include "common/secret_text.h"
 
-// Colours as 0xRRGGBB.
+// Colours as 0xRRGGBB. Black is the design's plain text colour: front ends draw it in the system's
+// text colour, so a high-contrast theme keeps the labels readable; red is drawn as red.
 inline constexpr std::uint32_t kColorBlack = 0x000000;
 inline constexpr std::uint32_t kColorRed = 0xFF0000;
 

@@ -128,6 +128,10 @@ void TQorForm::FormClose() {
   SetTimer(TimerDiag, FormTimer::Diag, false);
 }
 
+void TQorForm::SaveBeforeSessionEnd() {
+  if (!closed_) SaveSettings(s_.backends.store, rdp_, app_, *this, PasswordKey());
+}
+
 bool TQorForm::DiagnosticsWorkersExist() const { return diag_ && diag_->WorkersExist(); }
 
 void TQorForm::SetTimer(TTimer& timer, FormTimer which, bool enabled) {

@@ -108,6 +108,9 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   void FormShow();
   void FormActivate();
   void FormClose();
+  // The session may end (log-off, shut-down): saves what the close saves and changes nothing
+  // else, so the window goes on working when the session does not end after all.
+  void SaveBeforeSessionEnd();
   void AppEventsIdle();
   void AppEventsMessage(unsigned message);
   void TimerIdleTimer();
@@ -145,6 +148,10 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   const DiagHistory& DiagCycleHistory() const { return diag_history_; }
   void ClearCycles() override;
   void RecordCycle(const LocalDateTime& time, const ServerList& targets) override;
+
+  // Where the keyboard starts: the user-name box, or the password box when only the user name
+  // was remembered.
+  ControlId StartingFocus() const;
 
   void AddWindowSize(const std::string& winsize, std::int32_t width, std::int32_t heigh);
   void TranslateApp(const std::string& lang);

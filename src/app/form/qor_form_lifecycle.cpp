@@ -5,6 +5,7 @@
 
 #include "app/form/diag_chart.h"
 #include "app/form/window_sizes.h"
+#include "common/text.h"
 #include "lang/lang_strings.h"
 #include "net/diag_controller.h"
 #include "update/update_check.h"
@@ -18,6 +19,10 @@ void TQorForm::FormShow() { SetTimer(TimerDiag, FormTimer::Diag, true); }
 void TQorForm::FormActivate() {
   s_.host.RepaintNow();
   if (cbAutoConnect.checked) bConnectClick();
+}
+
+ControlId TQorForm::StartingFocus() const {
+  return !text::IsBlank(eUser.text.get()) && ePassword.text->empty() ? ControlId::ePassword : ControlId::eUser;
 }
 
 void TQorForm::AppEventsIdle() {

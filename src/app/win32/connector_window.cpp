@@ -8,6 +8,7 @@
 #include "app/win32/control_ids.h"
 #include "app/win32/diag_chart_view.h"
 #include "app/win32/dpi.h"
+#include "app/win32/proc_guard.h"
 
 namespace {
 
@@ -70,7 +71,6 @@ void RegisterPageClass() {
   wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT { return DefWindowProcW(w, m, wp, lp); };
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kPageClass;
   RegisterClassExW(&wc);  // a second window in the same process finds it registered
 }
@@ -78,13 +78,15 @@ void RegisterPageClass() {
 }  // namespace
 
 ConnectorWindow::ConnectorWindow(std::wstring window_class) : class_name_(std::move(window_class)) {
-  face_brush_ = GetSysColorBrush(COLOR_BTNFACE);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = MainProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
-  wc.hIconSm = wc.hIcon;
+  // The icon file's own small picture, not the large one scaled down.
+  small_icon_ = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  wc.hIconSm = small_icon_;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = class_name_.c_str();
@@ -100,7 +102,9 @@ ConnectorWindow::ConnectorWindow(std::wstring window_class) : class_name_(std::m
     window_ = nullptr;
     return;
   }
+  focus_.SetWindow(window_);
   CreateControls();
+  background_.Open(tabs_);
   ApplyDpi(DpiOfWindow(window_));
 }
 
@@ -112,6 +116,7 @@ ConnectorWindow::~ConnectorWindow() {
   if (font_) DeleteObject(font_);
   if (bold_font_) DeleteObject(bold_font_);
   UnregisterClassW(class_name_.c_str(), GetModuleHandleW(nullptr));
+  if (small_icon_) DestroyIcon(small_icon_);
 }
 
 void ConnectorWindow::CreateControls() {
@@ -131,27 +136,48 @@ void ConnectorWindow::CreateControls() {
     SetWindowPos(pages_[i], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowLongPtrW(pages_[i], GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(pages_[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PageProc));
+    EnableThemeDialogTexture(pages_[i], ETDT_ENABLETAB);
   }
-  // Creation order is the keyboard order: labels first, then the controls by their tab order.
+  // Creation order is the z-order, which is the keyboard order and also where screen readers find
+  // a control's name: the label just before it. So each label comes directly before the control it
+  // names, the controls by their tab order, labels that name nothing last.
   std::vector<const ControlLayout*> order;
-  for (const ControlLayout& c : kWindowLayout) order.push_back(&c);
+  for (const ControlLayout& c : kWindowLayout) {
+    if (c.tab_order >= 0) order.push_back(&c);
+  }
   std::stable_sort(order.begin(), order.end(),
                    [](const ControlLayout* a, const ControlLayout* b) { return a->tab_order < b->tab_order; });
   for (const ControlLayout* c : order) {
-    const ControlClass cls = ClassOf(*c);
-    HWND control = CreateWindowExW(cls.ex_style, cls.name, L"", WS_CHILD | WS_VISIBLE | cls.style, 0, 0, 0, 0,
-                                   pages_[static_cast<int>(c->page)],
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(CommandOf(c->id))), instance, nullptr);
-    controls_[static_cast<std::size_t>(c->id)] = control;
-    if (c->kind == ControlKind::Edit || c->kind == ControlKind::PasswordEdit) {
-      SetWindowSubclass(control, EditProc, static_cast<UINT_PTR>(c->id), reinterpret_cast<DWORD_PTR>(this));
+    for (const ControlLabel& l : kControlLabels) {
+      if (l.control == c->id) CreateControl(LayoutOf(l.label), instance);
     }
-    if (c->kind == ControlKind::PasswordEdit) SendMessageW(control, EM_SETPASSWORDCHAR, L'*', 0);
-    if (c->kind == ControlKind::Memo) {
-      SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
-      SetWindowSubclass(control, MemoProc, static_cast<UINT_PTR>(c->id), reinterpret_cast<DWORD_PTR>(this));
+    // The log has no label of its own: a hidden one carries its page's name.
+    if (c->id == ControlId::mDiag) {
+      log_label_ = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0,
+                                   pages_[static_cast<int>(c->page)], nullptr, instance, nullptr);
     }
+    CreateControl(*c, instance);
   }
+  for (const ControlLayout& c : kWindowLayout) {
+    if (!Control(c.id)) CreateControl(c, instance);
+  }
+}
+
+HWND ConnectorWindow::CreateControl(const ControlLayout& c, HINSTANCE instance) {
+  const ControlClass cls = ClassOf(c);
+  HWND control = CreateWindowExW(cls.ex_style, cls.name, L"", WS_CHILD | WS_VISIBLE | cls.style, 0, 0, 0, 0,
+                                 pages_[static_cast<int>(c.page)],
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(CommandOf(c.id))), instance, nullptr);
+  controls_[static_cast<std::size_t>(c.id)] = control;
+  if (c.kind == ControlKind::Edit || c.kind == ControlKind::PasswordEdit) {
+    SetWindowSubclass(control, EditProc, static_cast<UINT_PTR>(c.id), reinterpret_cast<DWORD_PTR>(this));
+  }
+  if (c.kind == ControlKind::PasswordEdit) SendMessageW(control, EM_SETPASSWORDCHAR, L'*', 0);
+  if (c.kind == ControlKind::Memo) {
+    SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+    SetWindowSubclass(control, MemoProc, static_cast<UINT_PTR>(c.id), reinterpret_cast<DWORD_PTR>(this));
+  }
+  return control;
 }
 
 void ConnectorWindow::MakeFonts() {
@@ -234,9 +260,7 @@ void ConnectorWindow::FitToText(ControlId id) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void ConnectorWindow::ShowFirstTime() {
-  if (shown_ || !window_) return;
-  shown_ = true;
+void ConnectorWindow::Centre() {
   RECT outer{};
   GetWindowRect(window_, &outer);
   MONITORINFO monitor{};
@@ -247,9 +271,21 @@ void ConnectorWindow::ShowFirstTime() {
   const int height = outer.bottom - outer.top;
   SetWindowPos(window_, nullptr, area.left + (area.right - area.left - width) / 2,
                area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  // The new monitor may have another resolution than the one the window was made on.
-  if (const UINT dpi = DpiOfWindow(window_); dpi != dpi_) ApplyDpi(dpi);
+}
+
+void ConnectorWindow::ShowFirstTime(ControlId first_focus) {
+  if (shown_ || !window_) return;
+  shown_ = true;
+  Centre();
+  // The monitor it now stands on may have another resolution than the one it was made on; the new
+  // size moves its centre, so it is centred again last.
+  if (const UINT dpi = DpiOfWindow(window_); dpi != dpi_) {
+    ApplyDpi(dpi);
+    Centre();
+  }
+  focus_.Start(Control(first_focus));
   ShowWindow(window_, SW_SHOWNORMAL);
+  if (GetActiveWindow() == window_) focus_.Restore();
   UpdateWindow(window_);
   PostMessageW(window_, kFirstActivateMessage, 0, 0);
 }
@@ -257,18 +293,60 @@ void ConnectorWindow::ShowFirstTime() {
 void ConnectorWindow::ShowPage(int index) {
   active_page_ = index;
   if (static_cast<int>(SendMessageW(tabs_, TCM_GETCURSEL, 0, 0)) != index) SendMessageW(tabs_, TCM_SETCURSEL, index, 0);
-  for (int i = 0; i < static_cast<int>(pages_.size()); ++i) {
-    const bool show = pages_visible_ && i == index;
-    if ((IsWindowVisible(pages_[i]) != FALSE) != show) ShowWindow(pages_[i], show ? SW_SHOW : SW_HIDE);
+  // The new page shows before the old one hides, so a keyboard leaving the old page finds a place.
+  for (const bool showing : {true, false}) {
+    for (int i = 0; i < static_cast<int>(pages_.size()); ++i) {
+      const bool show = pages_visible_ && i == index;
+      if (show != showing || (IsWindowVisible(pages_[i]) != FALSE) == show) continue;
+      ShowWindow(pages_[i], show ? SW_SHOW : SW_HIDE);
+    }
   }
+}
+
+void ConnectorWindow::SwitchPage(int step) {
+  if (!pages_visible_) return;
+  const int count = static_cast<int>(pages_.size());
+  const int index = (active_page_ + step + count) % count;
+  const bool on_tabs = GetFocus() == tabs_;
+  ShowPage(index);
+  // As in the system's tabbed dialogs: the keyboard stays on the tabs, or goes to the new page.
+  if (!on_tabs) {
+    if (HWND first = GetNextDlgTabItem(pages_[index], nullptr, FALSE)) focus_.Focus(first);
+  }
+  if (events.page_changed) events.page_changed(active_page_);
 }
 
 void ConnectorWindow::SetPagesVisible(bool visible) {
   if (pages_visible_ == visible) return;
+  if (!visible) focus_.PagesHiding();
   pages_visible_ = visible;
   ShowWindow(tabs_, visible ? SW_SHOW : SW_HIDE);
   ShowPage(active_page_);
   InvalidateRect(window_, nullptr, TRUE);
+  if (visible && GetActiveWindow() == window_ && GetFocus() == window_) focus_.Restore();
+}
+
+void ConnectorWindow::EnableControl(ControlId id, bool enabled) {
+  HWND control = Control(id);
+  if ((IsWindowEnabled(control) != FALSE) == enabled) return;
+  if (!enabled) focus_.Leaving(control);
+  EnableWindow(control, enabled);
+}
+
+bool ConnectorWindow::HandleKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || (msg.hwnd != window_ && !IsChild(window_, msg.hwnd))) return false;
+  if (msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) < 0) {
+    SwitchPage(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+    return true;
+  }
+  if (msg.wParam != VK_RETURN) return false;
+  // Enter on a push button presses it, as the system's dialogs do; the dialog navigation only
+  // knows the default button.
+  HWND focus = GetFocus();
+  if (!focus || !IsChild(window_, focus) || !IsWindowEnabled(focus)) return false;
+  if (!(SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) return false;
+  SendMessageW(GetParent(focus), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED), reinterpret_cast<LPARAM>(focus));
+  return true;
 }
 
 void ConnectorWindow::SetPanelCaption(const std::wstring& caption) {
@@ -277,11 +355,26 @@ void ConnectorWindow::SetPanelCaption(const std::wstring& caption) {
   InvalidateRect(window_, nullptr, TRUE);
 }
 
-void ConnectorWindow::SetTextColor(ControlId id, COLORREF color) {
+void ConnectorWindow::SetPageCaption(int page, const std::wstring& caption) {
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = const_cast<wchar_t*>(caption.c_str());
+  SendMessageW(tabs_, TCM_SETITEMW, page, reinterpret_cast<LPARAM>(&item));
+  // The page and the log are named after their tab for screen readers.
+  SetWindowTextW(pages_.at(static_cast<std::size_t>(page)), caption.c_str());
+  if (pages_[page] == GetParent(Control(ControlId::mDiag))) SetWindowTextW(log_label_, caption.c_str());
+}
+
+void ConnectorWindow::SetTextColor(ControlId id, std::optional<COLORREF> color) {
   HWND control = Control(id);
   const auto known = text_colors_.find(control);
-  if (known != text_colors_.end() && known->second == color) return;
-  text_colors_[control] = color;
+  const std::optional<COLORREF> now = known != text_colors_.end() ? std::optional(known->second) : std::nullopt;
+  if (now == color) return;
+  if (color) {
+    text_colors_[control] = *color;
+  } else {
+    text_colors_.erase(control);
+  }
   InvalidateRect(control, nullptr, TRUE);
 }
 
@@ -295,7 +388,7 @@ void ConnectorWindow::Paint() {
   HDC dc = BeginPaint(window_, &ps);
   RECT client{};
   GetClientRect(window_, &client);
-  FillRect(dc, &client, face_brush_);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
   if (!pages_visible_) {
     HGDIOBJ old = SelectObject(dc, font_);
     SetBkMode(dc, TRANSPARENT);
@@ -346,10 +439,10 @@ bool ConnectorWindow::HandleFromControls(UINT message, WPARAM wp, LPARAM lp, LRE
         result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
         return true;
       }
+      // The system's text colour, so a high-contrast theme keeps every label readable.
       const auto color = text_colors_.find(control);
       ::SetTextColor(dc, color != text_colors_.end() ? color->second : GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-      result = reinterpret_cast<LRESULT>(face_brush_);
+      result = reinterpret_cast<LRESULT>(background_.Behind(control, dc));
       return true;
     }
     case WM_SETCURSOR:
@@ -364,45 +457,72 @@ bool ConnectorWindow::HandleFromControls(UINT message, WPARAM wp, LPARAM lp, LRE
 }
 
 LRESULT CALLBACK ConnectorWindow::PageProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
-  ConnectorWindow* self = Self(window);
-  LRESULT result = 0;
-  if (self && self->HandleFromControls(message, wp, lp, result)) return result;
-  return DefWindowProcW(window, message, wp, lp);
+  return proc_guard::Run([&]() -> LRESULT {
+    ConnectorWindow* self = Self(window);
+    LRESULT result = 0;
+    if (self && message == WM_ERASEBKGND) {
+      self->background_.Erase(window, reinterpret_cast<HDC>(wp));
+      return 1;
+    }
+    // The log, a multi-line box, treats its parent as a dialog: Tab asks it for the next control,
+    // Escape asks it to close. A page moves the keyboard on, and never closes.
+    if (self && message == WM_NEXTDLGCTL) {
+      self->focus_.Next(wp, lp);
+      return 0;
+    }
+    if (message == WM_CLOSE) return 0;
+    if (self && self->HandleFromControls(message, wp, lp, result)) return result;
+    return DefWindowProcW(window, message, wp, lp);
+  });
 }
 
 LRESULT CALLBACK ConnectorWindow::EditProc(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self) {
-  auto* w = reinterpret_cast<ConnectorWindow*>(self);
-  switch (message) {
-    case WM_CHAR:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-      if (w->events.edit_input) w->events.edit_input(static_cast<ControlId>(id), message);
-      break;
-    case WM_NCDESTROY: RemoveWindowSubclass(window, EditProc, id); break;
-    default: break;
-  }
-  return DefSubclassProc(window, message, wp, lp);
+  return proc_guard::Run([&]() -> LRESULT {
+    auto* w = reinterpret_cast<ConnectorWindow*>(self);
+    switch (message) {
+      case WM_CHAR:
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+        if (w->events.edit_input) w->events.edit_input(static_cast<ControlId>(id), message);
+        break;
+      case WM_NCDESTROY: RemoveWindowSubclass(window, EditProc, id); break;
+      default: break;
+    }
+    return DefSubclassProc(window, message, wp, lp);
+  });
 }
 
 LRESULT CALLBACK ConnectorWindow::MemoProc(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self) {
-  if (message == WM_CONTEXTMENU) {
-    reinterpret_cast<ConnectorWindow*>(self)->ShowMemoMenu(lp);
-    return 0;
-  }
-  if (message == WM_NCDESTROY) RemoveWindowSubclass(window, MemoProc, id);
-  return DefSubclassProc(window, message, wp, lp);
+  return proc_guard::Run([&]() -> LRESULT {
+    if (message == WM_CONTEXTMENU) {
+      reinterpret_cast<ConnectorWindow*>(self)->ShowMemoMenu(lp);
+      return 0;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, MemoProc, id);
+    return DefSubclassProc(window, message, wp, lp);
+  });
 }
 
 LRESULT CALLBACK ConnectorWindow::MainProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<ConnectorWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  ConnectorWindow* self = Self(window);
-  if (!self) return DefWindowProcW(window, message, wp, lp);
-  return self->HandleMain(message, wp, lp);
+  return proc_guard::Run([&]() -> LRESULT {
+    if (message == WM_NCCREATE) {
+      auto* self = static_cast<ConnectorWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+      self->window_ = window;
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    ConnectorWindow* self = Self(window);
+    if (!self) return DefWindowProcW(window, message, wp, lp);
+    return self->HandleMain(message, wp, lp);
+  });
+}
+
+void ConnectorWindow::SystemColoursChanged() {
+  // The common controls learn of a colour change only from their parent.
+  SendMessageW(tabs_, WM_SYSCOLORCHANGE, 0, 0);
+  for (HWND control : controls_) SendMessageW(control, WM_SYSCOLORCHANGE, 0, 0);
+  background_.Open(tabs_);
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 LRESULT ConnectorWindow::HandleMain(UINT message, WPARAM wp, LPARAM lp) {
@@ -424,13 +544,27 @@ LRESULT ConnectorWindow::HandleMain(UINT message, WPARAM wp, LPARAM lp) {
       if (events.timer) events.timer(wp);
       return 0;
     case WM_ACTIVATE:
+      // As a dialog: the keyboard is remembered on leaving and given back on return, instead of
+      // the system's default of focusing the bare main window.
+      if (LOWORD(wp) == WA_INACTIVE) {
+        focus_.Deactivated();
+      } else if (!HIWORD(wp)) {
+        focus_.Restore();
+      }
       if (LOWORD(wp) != WA_INACTIVE && shown_ && !activated_) PostMessageW(window_, kFirstActivateMessage, 0, 0);
-      break;
+      return 0;
+    case WM_SETFOCUS:
+      focus_.Restore();
+      return 0;
     case kFirstActivateMessage:
       if (!activated_) {
         activated_ = true;
         if (events.first_activate) events.first_activate();
       }
+      return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+      SystemColoursChanged();
       return 0;
     case WM_DPICHANGED: {
       const RECT* suggested = reinterpret_cast<const RECT*>(lp);
@@ -450,7 +584,8 @@ LRESULT ConnectorWindow::HandleMain(UINT message, WPARAM wp, LPARAM lp) {
       if (events.session_ending) events.session_ending();
       return TRUE;
     case WM_ENDSESSION:
-      if (events.session_ended) events.session_ended();
+      // FALSE: another program refused the log-off, and the window goes on working.
+      if (wp && events.session_ended) events.session_ended();
       return 0;
     case WM_DESTROY:
       if (events.destroyed) events.destroyed();

@@ -9,9 +9,12 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/form/window_layout.h"
+#include "app/win32/page_background.h"
+#include "app/win32/window_focus.h"
 
 class ConnectorWindow {
  public:
@@ -20,11 +23,11 @@ class ConnectorWindow {
     std::function<void(ControlId, UINT message)> edit_input;  // a character or a mouse press in an edit box
     std::function<void(int page)> page_changed;
     std::function<void(int item)> memo_menu;                  // kMenuCopy or kMenuClear
-    std::function<void()> default_button;                     // Enter outside a button
+    std::function<void()> default_button;                     // Enter outside a push button
     std::function<void(UINT_PTR id)> timer;
     std::function<void()> close;                              // WM_CLOSE
-    std::function<void()> session_ending;                     // WM_QUERYENDSESSION
-    std::function<void()> session_ended;                      // WM_ENDSESSION
+    std::function<void()> session_ending;                     // WM_QUERYENDSESSION: the session may end
+    std::function<void()> session_ended;                      // WM_ENDSESSION: it does end
     std::function<void()> first_activate;
     std::function<bool()> busy;                               // the busy pointer shows
     std::function<void()> destroyed;                          // the main window is gone
@@ -42,18 +45,31 @@ class ConnectorWindow {
   HWND Control(ControlId id) const { return controls_.at(static_cast<std::size_t>(id)); }
   HWND Tabs() const { return tabs_; }
   HWND Page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+  // The hidden label that names the diagnostics log for screen readers.
+  HWND LogLabel() const { return log_label_; }
 
-  // Centres the window on its monitor, shows it, and raises the first activation once, whether or
-  // not the system activates the window (a display without a window manager never does).
-  void ShowFirstTime();
+  // Centres the window on its monitor, shows it with the keyboard in `first_focus`, and raises the
+  // first activation once, whether or not the system activates the window (a display without a
+  // window manager never does).
+  void ShowFirstTime(ControlId first_focus);
   void ShowPage(int index);
   void SetPagesVisible(bool visible);
   bool PagesVisible() const { return pages_visible_; }
   int ActivePage() const { return active_page_; }
   bool Activated() const { return activated_; }
 
+  // Keyboard focus as a dialog keeps it (window_focus.h).
+  void FocusControl(ControlId id) { focus_.Focus(Control(id)); }
+  // Enables or disables a control; a control losing the keyboard passes it on first.
+  void EnableControl(ControlId id, bool enabled);
+  // Keys the window serves before the dialog navigation: Ctrl+Tab and Ctrl+Shift+Tab switch pages,
+  // Enter presses the focused push button. True when the key was used.
+  bool HandleKey(const MSG& msg);
+
   void SetPanelCaption(const std::wstring& caption);
-  void SetTextColor(ControlId id, COLORREF color);
+  void SetPageCaption(int page, const std::wstring& caption);
+  // A label's text colour; none for the system's text colour.
+  void SetTextColor(ControlId id, std::optional<COLORREF> color);
   void SetMemoMenuTexts(const std::wstring& copy, const std::wstring& clear);
   // Widens a label or check box whose text does not fit its designed width.
   void FitToText(ControlId id);
@@ -70,22 +86,29 @@ class ConnectorWindow {
   // Messages the pages pass up from their controls; true when handled.
   bool HandleFromControls(UINT message, WPARAM wp, LPARAM lp, LRESULT& result);
   void CreateControls();
+  HWND CreateControl(const ControlLayout& c, HINSTANCE instance);
   void ApplyDpi(UINT dpi);
   void MakeFonts();
   void PlaceControls();
+  void Centre();
+  void SwitchPage(int step);
   void ShowMemoMenu(LPARAM at);
   void Paint();
+  void SystemColoursChanged();
 
   std::wstring class_name_;
   HWND window_ = nullptr;
   DWORD creation_error_ = 0;
   HWND tabs_ = nullptr;
+  HWND log_label_ = nullptr;
   std::array<HWND, 3> pages_{};
   std::array<HWND, kWindowLayout.size()> controls_{};
   UINT dpi_ = 96;
   HFONT font_ = nullptr;
   HFONT bold_font_ = nullptr;
-  HBRUSH face_brush_ = nullptr;
+  HICON small_icon_ = nullptr;
+  PageBackground background_;
+  WindowFocus focus_;
   std::wstring panel_caption_;
   std::wstring menu_copy_, menu_clear_;
   std::map<HWND, COLORREF> text_colors_;

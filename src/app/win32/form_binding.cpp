@@ -2,66 +2,72 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "app/form/control_bindings.h"
 #include "app/form/qor_form.h"
+#include "app/win32/box_text.h"
 #include "app/win32/connector_window.h"
 #include "app/win32/control_ids.h"
 #include "app/win32/diag_chart_view.h"
+#include "app/win32/log_view.h"
 #include "app/win32/wide.h"
 
 namespace {
 
 using namespace bindings;
 
-// A combo box seen through its entries' texts and its selection, whatever object its entries carry.
-struct ComboView {
-  std::vector<std::string> texts;
-  Shown<int>* item_index;
-};
+std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
 
-template <typename Object>
-ComboView ViewOf(TComboBox<Object>& box) {
-  ComboView view{{}, &box.item_index};
-  view.texts.reserve(box.items.size());
-  for (const auto& item : box.items) view.texts.push_back(item.text);
-  return view;
-}
-
+// A selection-only list seen through its entries' texts and its selection, whatever object its
+// entries carry.
 struct ComboBinding {
   ControlId id;
-  ComboView (*view)(TQorForm&);
+  Revision (*items)(const TQorForm&);
+  Revision (*generation)(const TQorForm&);
+  std::size_t (*count)(const TQorForm&);
+  const std::string& (*text)(const TQorForm&, std::size_t);
+  Shown<int>& (*selection)(TQorForm&);
   Handler change;
 };
 
-constexpr ComboBinding kCombos[] = {
-    {ControlId::cbServer, [](TQorForm& f) { return ViewOf(f.cbServer); }, [](TQorForm& f) { f.cbServerChange(); }},
-    {ControlId::cbWindowSize, [](TQorForm& f) { return ViewOf(f.cbWindowSize); }, [](TQorForm& f) { f.cbWindowSizeChange(); }},
-    {ControlId::cbColor, [](TQorForm& f) { return ViewOf(f.cbColor); }, [](TQorForm& f) { f.cbColorChange(); }},
-    {ControlId::cbKeys, [](TQorForm& f) { return ViewOf(f.cbKeys); }, [](TQorForm& f) { f.cbKeysChange(); }},
-    {ControlId::cbLang, [](TQorForm& f) { return ViewOf(f.cbLang); }, [](TQorForm& f) { f.cbLangChange(); }},
-};
-
-COLORREF ToColorRef(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
-
-std::wstring TextOf(HWND control) {
-  const int length = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
-  return text;
+template <auto Box>
+constexpr ComboBinding BindCombo(ControlId id, Handler change) {
+  return {id,
+          [](const TQorForm& f) { return (f.*Box).items.revision(); },
+          [](const TQorForm& f) { return (f.*Box).items.generation(); },
+          [](const TQorForm& f) { return (f.*Box).items.size(); },
+          [](const TQorForm& f, std::size_t i) -> const std::string& { return (f.*Box).items[i].text; },
+          [](TQorForm& f) -> Shown<int>& { return (f.*Box).item_index; },
+          change};
 }
 
-void SetEnabled(HWND control, bool enabled) {
-  if ((IsWindowEnabled(control) != FALSE) != enabled) EnableWindow(control, enabled);
+constexpr ComboBinding kCombos[] = {
+    BindCombo<&TQorForm::cbServer>(ControlId::cbServer, [](TQorForm& f) { f.cbServerChange(); }),
+    BindCombo<&TQorForm::cbWindowSize>(ControlId::cbWindowSize, [](TQorForm& f) { f.cbWindowSizeChange(); }),
+    BindCombo<&TQorForm::cbColor>(ControlId::cbColor, [](TQorForm& f) { f.cbColorChange(); }),
+    BindCombo<&TQorForm::cbKeys>(ControlId::cbKeys, [](TQorForm& f) { f.cbKeysChange(); }),
+    BindCombo<&TQorForm::cbLang>(ControlId::cbLang, [](TQorForm& f) { f.cbLangChange(); }),
+};
+
+// The design's plain black is the system's text colour; any other colour (the red highlight) is
+// drawn as asked.
+std::optional<COLORREF> ColorOf(std::uint32_t rgb) {
+  if (rgb == kColorBlack) return std::nullopt;
+  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 void SetVisible(HWND control, bool visible) {
-  if ((GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0 != visible) ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+  if (((GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0) != visible) ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
 }
 
 }  // namespace
 
 FormBinding::FormBinding(TQorForm& form, ConnectorWindow& window) : form_(form), window_(window) {
   SetDiagChartHistory(window_.Control(ControlId::chDiag), &form_.DiagCycleHistory());
+  drawn_.fill(kNotDrawn);
+  drawn_text_.fill(kNotDrawn);
+  drawn_tabs_.fill(kNotDrawn);
   window_.events.command = [this](ControlId id, WORD code) { Command(id, code); };
   window_.events.edit_input = [this](ControlId id, UINT message) { EditInput(id, message); };
   window_.events.page_changed = [this](int page) {
@@ -112,13 +118,14 @@ void FormBinding::Command(ControlId id, WORD code) {
   }
   for (const ComboBinding& b : kCombos) {
     if (b.id != id || code != CBN_SELCHANGE) continue;
-    *b.view(form_).item_index = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
+    b.selection(form_) = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
     return Call([this, &b] { b.change(form_); });
   }
   for (const EditBinding& b : kEdits) {
     if (b.id != id || code != EN_CHANGE) continue;
-    shown_text_[static_cast<std::size_t>(id)] = TextOf(control);
-    b.set_text(form_, Utf8(shown_text_[static_cast<std::size_t>(id)]));
+    ReadBoxText(control, [this, &b](std::string_view text) { b.set_text(form_, text); });
+    // The box already shows what it reported.
+    drawn_text_[Index(id)] = b.text_revision(form_);
     return Sync();
   }
 }
@@ -130,60 +137,29 @@ void FormBinding::EditInput(ControlId id, UINT message) {
   }
 }
 
+bool FormBinding::Moved(ControlId id, Revision now) {
+  Revision& drawn = drawn_[Index(id)];
+  if (drawn == now) return false;
+  drawn = now;
+  return true;
+}
+
+bool FormBinding::TextMoved(ControlId id, Revision now) {
+  Revision& drawn = drawn_text_[Index(id)];
+  if (drawn == now) return false;
+  drawn = now;
+  return true;
+}
+
 void FormBinding::Sync() {
-  if (syncing_) return;
+  if (syncing_ || drawn_epoch_ == StateEpoch()) return;
   syncing_ = true;
-  const auto set_text = [this](ControlId id, std::string_view utf8) {
-    std::wstring& shown = shown_text_[static_cast<std::size_t>(id)];
-    std::wstring text = Wide(utf8);
-    if (text == shown) return false;
-    shown = std::move(text);
-    SetWindowTextW(window_.Control(id), shown.c_str());
-    return true;
-  };
-  if (std::wstring caption = Wide(form_.Caption.get()); caption != shown_caption_) {
-    shown_caption_ = std::move(caption);
-    SetWindowTextW(window_.Handle(), shown_caption_.c_str());
-  }
-  for (const LabelBinding& b : kLabels) {
-    const TLabel& state = form_.*b.state;
-    if (set_text(b.id, state.caption.get())) window_.FitToText(b.id);
-    window_.SetTextColor(b.id, ToColorRef(state.font_color));
-    SetEnabled(window_.Control(b.id), state.enabled);
-    SetVisible(window_.Control(b.id), state.visible);
-  }
-  for (const CheckBinding& b : kChecks) {
-    HWND box = window_.Control(b.id);
-    if (set_text(b.id, (form_.*b.state).caption.get())) window_.FitToText(b.id);
-    const WPARAM checked = (form_.*b.state).checked ? BST_CHECKED : BST_UNCHECKED;
-    if (static_cast<WPARAM>(SendMessageW(box, BM_GETCHECK, 0, 0)) != checked) SendMessageW(box, BM_SETCHECK, checked, 0);
-  }
-  for (const ButtonBinding& b : kButtons) {
-    set_text(b.id, (form_.*b.state).caption.get());
-    SetEnabled(window_.Control(b.id), (form_.*b.state).enabled);
-  }
-  for (const EditBinding& b : kEdits) {
-    set_text(b.id, b.text(form_));
-    SetEnabled(window_.Control(b.id), b.enabled(form_));
-  }
+  SyncControls();
   SyncLists();
-  for (int i = 0; i < static_cast<int>(shown_tabs_.size()); ++i) {
-    std::wstring caption = Wide((form_.*kSheets[i]).caption.get());
-    if (caption == shown_tabs_[i]) continue;
-    shown_tabs_[i] = std::move(caption);
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = shown_tabs_[i].data();
-    SendMessageW(window_.Tabs(), TCM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
-  }
-  window_.SetPagesVisible(form_.PageControl1.visible);
-  if (window_.ActivePage() != static_cast<int>(form_.PageControl1.active_page.get())) {
-    window_.ShowPage(static_cast<int>(form_.PageControl1.active_page.get()));
-  }
-  window_.SetPanelCaption(Wide(form_.Panel1.caption.get()));
-  window_.SetMemoMenuTexts(Wide(form_.nnCopy.caption.get()), Wide(form_.nnClear.caption.get()));
+  SyncWindow();
   SyncMemo();
   SyncDiagView();
+  drawn_epoch_ = StateEpoch();
   syncing_ = false;
 }
 
@@ -199,20 +175,94 @@ void FormBinding::SyncDiagView() {
   }
 }
 
+void FormBinding::SyncControls() {
+  for (const LabelBinding& b : kLabels) {
+    const TLabel& state = form_.*b.state;
+    if (!Moved(b.id, state.revision())) continue;
+    HWND label = window_.Control(b.id);
+    if (TextMoved(b.id, state.caption.revision())) {
+      SetWindowTextW(label, Wide(state.caption.get()).c_str());
+      window_.FitToText(b.id);
+    }
+    window_.SetTextColor(b.id, ColorOf(state.font_color));
+    window_.EnableControl(b.id, state.enabled);
+    SetVisible(label, state.visible);
+  }
+  for (const CheckBinding& b : kChecks) {
+    const TCheckBox& state = form_.*b.state;
+    if (!Moved(b.id, state.revision())) continue;
+    HWND box = window_.Control(b.id);
+    if (TextMoved(b.id, state.caption.revision())) {
+      SetWindowTextW(box, Wide(state.caption.get()).c_str());
+      window_.FitToText(b.id);
+    }
+    const WPARAM checked = state.checked ? BST_CHECKED : BST_UNCHECKED;
+    if (static_cast<WPARAM>(SendMessageW(box, BM_GETCHECK, 0, 0)) != checked) SendMessageW(box, BM_SETCHECK, checked, 0);
+  }
+  for (const ButtonBinding& b : kButtons) {
+    const TButton& state = form_.*b.state;
+    if (!Moved(b.id, state.revision())) continue;
+    if (TextMoved(b.id, state.caption.revision())) SetWindowTextW(window_.Control(b.id), Wide(state.caption.get()).c_str());
+    window_.EnableControl(b.id, state.enabled);
+  }
+  for (const EditBinding& b : kEdits) {
+    if (!Moved(b.id, b.revision(form_))) continue;
+    if (TextMoved(b.id, b.text_revision(form_))) WriteBoxText(window_.Control(b.id), b.text(form_));
+    window_.EnableControl(b.id, b.enabled(form_));
+  }
+}
+
+void FormBinding::SyncWindow() {
+  if (drawn_caption_ != form_.Caption.revision()) {
+    drawn_caption_ = form_.Caption.revision();
+    SetWindowTextW(window_.Handle(), Wide(form_.Caption.get()).c_str());
+  }
+  for (std::size_t i = 0; i < drawn_tabs_.size(); ++i) {
+    const Shown<std::string>& caption = (form_.*kSheets[i]).caption;
+    if (drawn_tabs_[i] == caption.revision()) continue;
+    drawn_tabs_[i] = caption.revision();
+    window_.SetPageCaption(static_cast<int>(i), Wide(caption.get()));
+  }
+  if (drawn_pages_ != form_.PageControl1.revision()) {
+    drawn_pages_ = form_.PageControl1.revision();
+    window_.SetPagesVisible(form_.PageControl1.visible);
+    const int page = static_cast<int>(form_.PageControl1.active_page.get());
+    if (window_.ActivePage() != page) window_.ShowPage(page);
+  }
+  if (drawn_panel_ != form_.Panel1.caption.revision()) {
+    drawn_panel_ = form_.Panel1.caption.revision();
+    window_.SetPanelCaption(Wide(form_.Panel1.caption.get()));
+  }
+  if (const Revision menu = form_.nnCopy.caption.revision() + form_.nnClear.caption.revision(); drawn_menu_ != menu) {
+    drawn_menu_ = menu;
+    window_.SetMemoMenuTexts(Wide(form_.nnCopy.caption.get()), Wide(form_.nnClear.caption.get()));
+  }
+}
+
+// Entries added at the end of the same generation are appended; any other change fills the list
+// again. The selection is set again whenever it moved or the entries were refilled.
 void FormBinding::SyncLists() {
   for (const ComboBinding& b : kCombos) {
+    DrawnList& drawn = drawn_lists_[Index(b.id)];
     HWND combo = window_.Control(b.id);
-    const ComboView view = b.view(form_);
-    std::vector<std::string>& shown = shown_items_[static_cast<std::size_t>(b.id)];
-    if (shown != view.texts) {
-      SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-      for (const std::string& text : view.texts) {
-        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    const std::size_t count = b.count(form_);
+    bool refilled = false;
+    if (drawn.items != b.items(form_)) {
+      std::size_t from = drawn.count;
+      if (drawn.generation != b.generation(form_) || count < drawn.count) {
+        SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+        from = 0;
+        refilled = true;
       }
-      shown = view.texts;
+      for (std::size_t i = from; i < count; ++i) {
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(b.text(form_, i)).c_str()));
+      }
+      drawn = {b.items(form_), b.generation(form_), count, drawn.selection};
     }
-    const int count = static_cast<int>(view.texts.size());
-    const int index = *view.item_index >= 0 && *view.item_index < count ? view.item_index->get() : -1;
+    const Shown<int>& selection = b.selection(form_);
+    if (!refilled && drawn.selection == selection.revision()) continue;
+    drawn.selection = selection.revision();
+    const int index = selection >= 0 && selection < static_cast<int>(count) ? selection.get() : -1;
     if (static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) != index) SendMessageW(combo, CB_SETCURSEL, index, 0);
   }
 }
@@ -220,27 +270,22 @@ void FormBinding::SyncLists() {
 // The copy command leaves the log's caret at its start, with nothing selected.
 void FormBinding::CaretToStart() { SendMessageW(window_.Control(ControlId::mDiag), EM_SETSEL, 0, 0); }
 
-// The log grows at its end; only new lines are added, so the reader's scroll position stays.
+// The log grows at its end: only the new lines are converted and added. Any other change (a clear)
+// draws it again from its first line.
 void FormBinding::SyncMemo() {
   HWND memo = window_.Control(ControlId::mDiag);
-  const std::vector<std::string>& lines = form_.mDiag.lines;
-  const bool grown = lines.size() >= memo_shown_.size() && std::equal(memo_shown_.begin(), memo_shown_.end(), lines.begin());
-  if (!grown) {
+  const ShownList<std::string>& lines = form_.mDiag.lines;
+  if (memo_generation_ != lines.generation() || lines.size() < memo_lines_) {
     SetWindowTextW(memo, L"");
-    memo_shown_.clear();
+    memo_generation_ = lines.generation();
+    memo_lines_ = 0;
   }
-  if (lines.size() > memo_shown_.size()) {
-    std::wstring added;
-    for (std::size_t i = memo_shown_.size(); i < lines.size(); ++i) {
-      if (i > 0) added += L"\r\n";
-      added += Wide(lines[i]);
-    }
-    DWORD start = 0, end = 0;
-    SendMessageW(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const int length = GetWindowTextLengthW(memo);
-    SendMessageW(memo, EM_SETSEL, length, length);
-    SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
-    SendMessageW(memo, EM_SETSEL, start, end);
-    memo_shown_ = lines;
+  if (lines.size() == memo_lines_) return;
+  std::wstring added;
+  for (std::size_t i = memo_lines_; i < lines.size(); ++i) {
+    if (i > 0) added += L"\r\n";
+    added += Wide(lines[i]);
   }
+  AppendToLog(memo, added);
+  memo_lines_ = lines.size();
 }

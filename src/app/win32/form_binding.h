@@ -1,16 +1,17 @@
 #pragma once
 
 // Binds the native controls to the window logic. A control's notification writes its new state
-// into the logic and calls the handler; after every call into the logic Sync() draws the logic's
-// state into the controls. Sync compares against what it drew last, never against the controls,
-// so drawing is cheap and the password is read from its box only when the box reports a change.
+// into the logic and calls the handler; after every call into the logic Sync() draws what changed.
+// Every value the logic shows counts its changes (shown.h): Sync keeps the counts it drew and
+// redraws a control only when its count moved, and does nothing at all while the state epoch
+// stands still. The password is read from its box only when the box reports a change.
 
 #include <windows.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
-#include <string>
-#include <vector>
+#include <optional>
 
 #include "app/form/shown.h"
 #include "app/form/window_layout.h"
@@ -33,20 +34,39 @@ class FormBinding {
   void DefaultButton();
 
  private:
+  static constexpr Revision kNotDrawn = ~Revision{0};
+  static constexpr std::size_t kControls = kWindowLayout.size();
+
+  // A list as last drawn: its entries' count and generation, and its selection's count.
+  struct DrawnList {
+    Revision items = kNotDrawn;
+    Revision generation = kNotDrawn;
+    std::size_t count = 0;
+    Revision selection = kNotDrawn;
+  };
+
   void Command(ControlId id, WORD code);
   void EditInput(ControlId id, UINT message);
+  void SyncControls();
+  void SyncWindow();
   void SyncLists();
   void SyncMemo();
   void SyncDiagView();
   void CaretToStart();
+  // True, once, when a control's count moved since it was drawn.
+  bool Moved(ControlId id, Revision now);
+  bool TextMoved(ControlId id, Revision now);
 
   TQorForm& form_;
   ConnectorWindow& window_;
-  std::array<std::wstring, kWindowLayout.size()> shown_text_{};               // per control, as last drawn or read
-  std::array<std::vector<std::string>, kWindowLayout.size()> shown_items_{};  // combo box entries as last drawn
-  std::array<std::wstring, 3> shown_tabs_{};
-  std::wstring shown_caption_;
-  std::vector<std::string> memo_shown_;
-  Revision chart_drawn_ = ~Revision{0};  // the chart picture last drawn
+  std::optional<Revision> drawn_epoch_;
+  std::array<Revision, kControls> drawn_{};       // each control's count as drawn
+  std::array<Revision, kControls> drawn_text_{};  // its text's count as drawn or read
+  std::array<DrawnList, kControls> drawn_lists_{};
+  std::array<Revision, 3> drawn_tabs_{};
+  Revision drawn_caption_ = kNotDrawn, drawn_pages_ = kNotDrawn, drawn_panel_ = kNotDrawn, drawn_menu_ = kNotDrawn;
+  Revision memo_generation_ = kNotDrawn;
+  std::size_t memo_lines_ = 0;
+  Revision chart_drawn_ = kNotDrawn;  // the chart picture last drawn
   bool syncing_ = false;
 };

@@ -1,6 +1,7 @@
 #include "app/win32/message_pump.h"
 
 #include "app/form/qor_form.h"
+#include "app/win32/proc_guard.h"
 
 bool IsInputMessage(unsigned message) {
   return message == kMsgKeyDown || (message >= kMsgMouseFirst && message <= kMsgMouseLast);
@@ -8,9 +9,11 @@ bool IsInputMessage(unsigned message) {
 
 void MessagePump::Dispatch(MSG& msg) {
   if (input && IsInputMessage(msg.message)) input(msg.message);
-  if (dialog && IsWindow(dialog) && IsDialogMessageW(dialog, &msg)) return;
+  if (keys && keys(msg)) return;
+  if (dialog && IsWindow(dialog) && IsDialogMessageW(dialog, &msg)) return proc_guard::RethrowCaught();
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
+  proc_guard::RethrowCaught();
 }
 
 int MessagePump::Run() {

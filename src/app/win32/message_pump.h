@@ -2,6 +2,7 @@
 
 // The program's message loop. Before a message is dispatched the input hook sees keyboard and
 // mouse messages; when the queue has run empty the idle hook runs once before the loop waits.
+// An exception a window procedure caught is thrown again here, after its message.
 
 #include <windows.h>
 
@@ -11,6 +12,8 @@ class MessagePump {
  public:
   std::function<void()> idle;
   std::function<void(unsigned message)> input;
+  // Keys the window serves itself before the dialog navigation; true when used.
+  std::function<bool(const MSG& msg)> keys;
   HWND dialog = nullptr;  // the window whose keyboard navigation (Tab, Enter) the loop serves
 
   // Runs until WM_QUIT; returns its exit code.

@@ -25,7 +25,9 @@ Win32SingleInstance::Win32SingleInstance(const std::filesystem::path& executable
 Win32SingleInstance::~Win32SingleInstance() { Release(); }
 
 bool Win32SingleInstance::Claim() {
-  mutex_ = CreateMutexW(nullptr, FALSE, mutex_name_.c_str());
+  if (owned_) return true;
+  // Tried again while a first copy closes: the handle from the first try serves every later one.
+  if (!mutex_) mutex_ = CreateMutexW(nullptr, FALSE, mutex_name_.c_str());
   // Without a mutex there is nowhere to meet: run as the only copy.
   if (!mutex_) return true;
   const auto deadline = std::chrono::steady_clock::now() + kSettleTime;
@@ -48,9 +50,12 @@ HWND Win32SingleInstance::FindShownWindow() const {
 bool Win32SingleInstance::ActivateRunningCopy(int) {
   HWND w = found_ && IsWindow(found_) ? found_ : FindShownWindow();
   if (!w) return false;
-  if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
+  // Asynchronous: a first copy busy in a long handler must not hold this one up.
+  if (IsIconic(w)) ShowWindowAsync(w, SW_RESTORE);
+  // An open message box of the first copy is what the user must answer, so it comes to the front.
   // This copy was just started by the user, so the system lets it hand the foreground over.
-  SetForegroundWindow(w);
+  HWND popup = GetLastActivePopup(w);
+  SetForegroundWindow(popup ? popup : w);
   return true;
 }
 

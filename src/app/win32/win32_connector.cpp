@@ -33,8 +33,11 @@ Win32Connector::Win32Connector(FormBackends b, std::wstring window_class, std::f
     Closing();
     DestroyWindow(window_->Handle());
   };
-  // Log-off and shut-down: everything the close saves is saved before the session may end.
-  events.session_ending = [this] { Closing(); };
+  // Log-off and shut-down: the settings are saved before the session may end, and the window
+  // stays whole until the session does end; another program may still refuse the log-off.
+  events.session_ending = [this] {
+    if (!closed_) binding_->Call([this] { form_->SaveBeforeSessionEnd(); });
+  };
   events.session_ended = [this] {
     Closing();
     DestroyWindow(window_->Handle());
@@ -42,6 +45,7 @@ Win32Connector::Win32Connector(FormBackends b, std::wstring window_class, std::f
   events.destroyed = [] { PostQuitMessage(0); };
 
   pump_->dialog = window_->Handle();
+  pump_->keys = [this](const MSG& msg) { return window_->HandleKey(msg); };
   pump_->idle = [this] {
     if (!closed_) binding_->Call([this] { form_->AppEventsIdle(); });
   };
@@ -54,6 +58,7 @@ Win32Connector::Win32Connector(FormBackends b, std::wstring window_class, std::f
 Win32Connector::~Win32Connector() {
   pump_->idle = nullptr;
   pump_->input = nullptr;
+  pump_->keys = nullptr;
   window_->events = {};
   // Hand-offs still queued are dropped before the logic and its workers go.
   ui_->ShutDown();
@@ -64,7 +69,7 @@ Win32Connector::~Win32Connector() {
 void Win32Connector::Show() {
   form_->FormShow();
   binding_->Sync();
-  window_->ShowFirstTime();
+  window_->ShowFirstTime(form_->StartingFocus());
 }
 
 int Win32Connector::Run() { return pump_->Run(); }

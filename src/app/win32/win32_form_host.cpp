@@ -56,12 +56,14 @@ bool Win32FormHost::TimerOf(UINT_PTR id, FormTimer& timer) {
 
 void Win32FormHost::SetBusyPointer(bool busy) {
   busy_ = busy;
+  // Only over this window: the pointer over another program's window is that program's.
   POINT at{};
   GetCursorPos(&at);
-  if (WindowFromPoint(at) != nullptr) SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+  HWND under = WindowFromPoint(at);
+  if (under && GetAncestor(under, GA_ROOT) == window_.Handle()) SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
 }
 
-void Win32FormHost::FocusControl(ControlId control) { SetFocus(window_.Control(control)); }
+void Win32FormHost::FocusControl(ControlId control) { window_.FocusControl(control); }
 
 void Win32FormHost::SetClipboardText(const std::string& text) {
   const std::wstring wide = Wide(text);

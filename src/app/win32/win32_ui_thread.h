@@ -1,7 +1,8 @@
 #pragma once
 
 // Hand-offs to the UI thread through a hidden message-only window: a worker queues the function
-// and posts a message; the UI thread's message loop runs it.
+// and, unless a wake-up is already on its way, posts one; the UI thread's message loop then runs
+// everything queued.
 
 #include <windows.h>
 
@@ -14,6 +15,7 @@
 class Win32UiThread final : public UiThread {
  public:
   // Made on the UI thread. `after_each` runs there after every hand-off (the window redraws).
+  // Throws std::system_error when the system gives no window to receive the hand-offs.
   explicit Win32UiThread(std::function<void()> after_each = {});
   ~Win32UiThread() override;
 
@@ -24,10 +26,11 @@ class Win32UiThread final : public UiThread {
 
  private:
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wp, LPARAM lp);
-  void RunOne();
+  void RunQueued();
 
   HWND window_ = nullptr;
   std::function<void()> after_each_;
   std::mutex mutex_;
   std::deque<std::function<void()>> queue_;
+  bool wake_posted_ = false;  // a wake-up message is in the queue, not yet taken
 };

@@ -91,6 +91,54 @@ TEST_F(LifecycleTest, AConnectStillMeasuringWhenTheWindowClosesNeverStartsAClien
   EXPECT_TRUE(launcher_.requests.empty());
 }
 
+// A log-off asks first and may still be refused by another program: the settings are saved, and
+// everything else goes on as if nothing had happened.
+TEST_F(LifecycleTest, ASessionEndSavesTheSettingsAndLeavesTheWindowWorking) {
+  TQorForm& f = Create();
+  f.eUser.text = "anna";
+  f.ePassword.text = SecretText("pw");
+  f.cbSaveCred.checked = true;
+  f.FormShow();
+  f.TimerDiagTimer();
+  ASSERT_TRUE(Serve([&] { return f.DiagnosticsWorkersExist(); }));
+
+  f.SaveBeforeSessionEnd();
+  EXPECT_EQ(store_.values.size(), 54u);
+  EXPECT_EQ(std::get<std::string>(store_.values.at("username")), "anna");
+  EXPECT_TRUE(f.DiagnosticsWorkersExist());
+
+  f.cbServer.item_index = 1;
+  f.cbServerChange();
+  f.bConnectClick();
+  ASSERT_TRUE(Serve([&] { return !launcher_.requests.empty(); }));
+  EXPECT_EQ(launcher_.requests[0].server_address, "127.0.0.11:777");
+
+  // Once closed, nothing is written again.
+  f.FormClose();
+  store_.values.clear();
+  f.SaveBeforeSessionEnd();
+  EXPECT_TRUE(store_.values.empty());
+}
+
+TEST_F(LifecycleTest, TheKeyboardStartsInTheUserNameUnlessOnlyTheUserNameWasRemembered) {
+  const struct {
+    const char* user;
+    const char* password;
+    ControlId expected;
+  } cases[] = {
+      {"", "", ControlId::eUser},
+      {"anna", "", ControlId::ePassword},
+      {"anna", "pw", ControlId::eUser},
+      {"  ", "", ControlId::eUser},
+  };
+  TQorForm& f = Create();
+  for (const auto& c : cases) {
+    f.eUser.text = std::string(c.user);
+    f.ePassword.text = SecretText(c.password);
+    EXPECT_EQ(f.StartingFocus(), c.expected) << "'" << c.user << "' / '" << c.password << "'";
+  }
+}
+
 TEST_F(LifecycleTest, CloseGoesOnWhenTheFileIsAlreadyGone) {
   TQorForm& f = ConnectedInAutoMode();
   std::filesystem::remove(ConnectionFile());

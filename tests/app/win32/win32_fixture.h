@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/form/form_fakes.h"
 #include "app/win32/connector_window.h"
@@ -20,6 +21,7 @@
 #include "app/win32/message_pump.h"
 #include "app/win32/win32_connector.h"
 #include "app/win32/wide.h"
+#include "open_box.h"
 
 inline std::wstring WindowText(HWND w) {
   wchar_t buffer[512] = {};
@@ -99,6 +101,43 @@ class Win32WindowTest : public ::testing::Test {
     MSG msg{};
     while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
+  }
+
+  // Keys as the keyboard sends them, through the system's input queue to the focused control: the
+  // modifiers held down around the key. True once the system took them.
+  static bool Press(WORD key, std::initializer_list<WORD> held = {}) {
+    std::vector<INPUT> inputs;
+    const auto add = [&inputs](WORD vk, bool up) {
+      INPUT in{};
+      in.type = INPUT_KEYBOARD;
+      in.ki.wVk = vk;
+      in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      inputs.push_back(in);
+    };
+    for (WORD h : held) add(h, false);
+    add(key, false);
+    add(key, true);
+    for (auto h = held.end(); h != held.begin();) add(*--h, true);
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+  }
+
+  // Runs the loop until the posted keys have all been served.
+  void ServeKeys() {
+    Pump([] { return GetQueueStatus(QS_KEY) == 0; });
+    connector_->Pump().RunPending();
+  }
+
+  HWND OpenBox() { return OpenBoxOf(Main()); }
+
+  // Answers an open message box with OK, as a user would; returns its text, empty when none was open.
+  // Call it from a Pump condition: the box runs a loop of its own.
+  std::wstring AnswerBox() {
+    HWND box = OpenBox();
+    if (!box) return {};
+    wchar_t text[512] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 512);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return text[0] ? text : L"(a box)";
   }
 
   HWND Main() { return connector_->Window().Handle(); }

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "app/win32/control_ids.h"
+#include "app/win32/single_instance.h"
 #include "app/win32/wide.h"
 #include "settings/registry_store.h"
 #include "support/environment.h"
 #include "support/files.h"
+#include "open_box.h"
 
 namespace {
 
@@ -94,6 +96,23 @@ void Press(HWND main, ControlId id, WPARAM key) { SendMessageW(ControlOf(main, i
 // Keys as the keyboard delivers them to a box.
 void Type(HWND box, const std::wstring& text) {
   for (wchar_t c : text) PostMessageW(box, WM_CHAR, c, 1);
+}
+
+// Types a password and a user name, and waits until the window has them.
+bool TypeCredentials(HWND main, const std::wstring& user, const std::wstring& password) {
+  Type(ControlOf(main, ControlId::ePassword), password);
+  Type(ControlOf(main, ControlId::eUser), user);
+  return WaitFor([&] { return TextOf(ControlOf(main, ControlId::eUser)) == user; });
+}
+
+// Whether another process holds the named mutex.
+bool HeldElsewhere(const std::wstring& name) {
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+  if (!mutex) return false;
+  const DWORD wait = WaitForSingleObject(mutex, 0);
+  if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  return wait == WAIT_TIMEOUT;
 }
 
 std::filesystem::path LocalAppData() {
@@ -199,6 +218,30 @@ TEST_F(ProgramTest, ASecondCopyRaisesTheFirstRestoredAndEndsWithoutTouchingTheSe
   EXPECT_TRUE(KeyExists());
 }
 
+// The first copy waits for an answer in a message box: a second start brings that box forward,
+// the box the user must answer, not the window it blocks.
+TEST_F(ProgramTest, ASecondCopyBringsForwardTheBoxTheFirstHasOpen) {
+  const auto first = Start(Executable());
+  HWND window = WindowOf(*first);
+  ASSERT_NE(window, nullptr);
+  // No client in the system folder: Connect reports that in a box.
+  ASSERT_TRUE(TypeCredentials(window, L"anna", L"secret"));
+  Press(window, ControlId::cbServer, VK_DOWN);
+  PostMessageW(ControlOf(window, ControlId::bConnect), BM_CLICK, 0, 0);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = OpenBoxOf(window)) != nullptr; }));
+  SetForegroundWindow(GetDesktopWindow());
+
+  const auto second = Start(Executable());
+  EXPECT_EQ(second->WaitExit(), 0u);
+  EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == box; }, 30s)) << "the box did not come forward";
+
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first->WaitExit(), 0u);
+}
+
 TEST_F(ProgramTest, ACopyStartedWhileTheFirstClosesGetsAWindow) {
   const auto first = Start(Executable());
   HWND window = WindowOf(*first);
@@ -218,9 +261,7 @@ TEST_F(ProgramTest, RememberedCredentialsConnectByThemselvesThroughTheSystemClie
     const auto p = Start(Executable());
     HWND window = WindowOf(*p);
     ASSERT_NE(window, nullptr);
-    Type(ControlOf(window, ControlId::ePassword), L"Secret word 1");
-    Type(ControlOf(window, ControlId::eUser), L"anna");
-    ASSERT_TRUE(WaitFor([&] { return TextOf(ControlOf(window, ControlId::eUser)) == L"anna"; }));
+    ASSERT_TRUE(TypeCredentials(window, L"anna", L"Secret word 1"));
     SendMessageW(ControlOf(window, ControlId::cbSaveCred), BM_CLICK, 0, 0);
     SendMessageW(ControlOf(window, ControlId::cbAutoConnect), BM_CLICK, 0, 0);
     Press(window, ControlId::cbServer, VK_DOWN);  // the first entry point
@@ -291,6 +332,33 @@ TEST_F(ProgramTest, LogOffSavesTheSettings) {
   EXPECT_EQ(stored->RegGetString("language", ""), "en");
   SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer);
   EXPECT_EQ(p->WaitExit(), 0u);
+}
+
+// Another program refuses the log-off: the connector stays, whole, still the one copy.
+TEST_F(ProgramTest, ARefusedLogOffLeavesAWorkingWindowThatStillHoldsTheSingleCopyRule) {
+  const auto p = Start(Executable());
+  HWND window = WindowOf(*p);
+  ASSERT_NE(window, nullptr);
+  const std::wstring mutex = Win32SingleInstance(Executable()).MutexName();
+  ASSERT_TRUE(HeldElsewhere(mutex));
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer));
+  EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+  EXPECT_TRUE(KeyExists()) << "saved before the answer";
+  ASSERT_TRUE(SendMessageTimeoutW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer));
+
+  EXPECT_EQ(p->WaitExit(3s), static_cast<DWORD>(STILL_ACTIVE));
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_TRUE(HeldElsewhere(mutex));
+  Press(window, ControlId::cbLang, VK_DOWN);
+  EXPECT_EQ(TextOf(ControlOf(window, ControlId::bConnect)), L"Connect");
+
+  // A second copy still finds it and ends.
+  const auto second = Start(Executable());
+  EXPECT_EQ(second->WaitExit(), 0u);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(p->WaitExit(), 0u);
+  EXPECT_EQ(Stored()->RegGetString("language", ""), "en");
 }
 
 }  // namespace
