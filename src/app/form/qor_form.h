@@ -138,6 +138,12 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   void AddWindowSize(const std::string& winsize, std::int32_t width, std::int32_t heigh);
   void TranslateApp(const std::string& lang);
 
+  // Where the keyboard starts: the user-name box, or the password box when the user name is
+  // remembered and the password is not.
+  ControlId StartingFocus() const;
+  // The interface language ("ru" or "en").
+  const std::string& Language() const { return app_.language; }
+
   const std::string& LastRdpFilename() const { return last_rdp_filename_; }
   const std::optional<ClientProcess>& mstscPi() const { return mstsc_pi_; }
   const TFileVersionInfo& vi() const { return vi_; }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/form/window_sizes.h"
+#include "common/text.h"
 #include "lang/lang_strings.h"
 #include "net/diag_controller.h"
 #include "update/update_check.h"
@@ -13,6 +14,10 @@ constexpr int kIdleCloseMs = 10000;
 }  // namespace
 
 void TQorForm::FormShow() { SetTimer(TimerDiag, FormTimer::Diag, true); }
+
+ControlId TQorForm::StartingFocus() const {
+  return !text::IsBlank(eUser.text.get()) && ePassword.text->view().empty() ? ControlId::ePassword : ControlId::eUser;
+}
 
 void TQorForm::FormActivate() {
   s_.host.RepaintNow();

@@ -229,4 +229,44 @@ TEST_F(CreateTest, AnUnknownLanguageShowsRussianAndIsKept) {
   EXPECT_EQ(std::get<std::string>(store_.values.at("language")), "de");
 }
 
+// The keyboard starts where typing is still needed: the password box only when the user name came
+// from the store and the password did not.
+TEST_F(CreateTest, TheKeyboardStartsInTheFirstBoxStillToFill) {
+  // A round trip through the store leaves a password the cipher can read back.
+  store_.values = {{"save_cred", 1}};
+  Create().ePassword.text = SecretText("pw");
+  form_->eUser.text = "ivanov";
+  form_->FormClose();
+  const auto remembered = store_.values;
+  ASSERT_NE(std::get<std::string>(remembered.at("password_51")), "");
+
+  struct Case {
+    const char* what;
+    std::function<void(MemoryStore&)> store;
+    ControlId expected;
+  };
+  const Case cases[] = {
+      {"nothing remembered", [](MemoryStore& s) { s.values.clear(); }, ControlId::eUser},
+      {"user name and password remembered", [&](MemoryStore& s) { s.values = remembered; }, ControlId::eUser},
+      {"user name only", [&](MemoryStore& s) {
+         s.values = remembered;
+         s.values["password_51"] = std::string();
+       }, ControlId::ePassword},
+      {"a password that cannot be read", [&](MemoryStore& s) {
+         s.values = remembered;
+         s.values["password_51"] = std::string("zz");
+       }, ControlId::ePassword},
+      {"a user name kept without remembering", [&](MemoryStore& s) {
+         s.values = remembered;
+         s.values["save_cred"] = 0;
+       }, ControlId::eUser},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_.reset();
+    c.store(store_);
+    EXPECT_EQ(Create().StartingFocus(), c.expected);
+  }
+}
+
 }  // namespace
