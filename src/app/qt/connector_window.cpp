@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include "app/qt/window_activation.h"
+
 namespace {
 
 constexpr std::array<LayoutPage, 3> kPages = {LayoutPage::Connect, LayoutPage::Settings, LayoutPage::Diag};
@@ -165,12 +167,7 @@ void ConnectorWindow::FitToText(ControlId id) {
   }
 }
 
-void ConnectorWindow::BringToFront() {
-  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-  show();
-  raise();
-  activateWindow();
-}
+void ConnectorWindow::BringToFront(const instance::ActivationRequest& request) { ActivateForRequest(*this, request); }
 
 void ConnectorWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/form/window_layout.h"
+#include "app/instance/activation_request.h"
 
 class QLabel;
 class QMenu;
@@ -38,8 +39,8 @@ class ConnectorWindow : public QWidget {
   // substitute font is often wider than Tahoma; the window widens with it where its edge is near.
   void FitToText(ControlId id);
 
-  // Restores the window if it is minimised and brings it to the front.
-  void BringToFront();
+  // Restores the window if it is minimised and brings it to the front, for a later copy's request.
+  void BringToFront(const instance::ActivationRequest& request = {});
 
   // Hooks for the window's life: first show; activation, once, from the event loop right after
   // the first show; close.
