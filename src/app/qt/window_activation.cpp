@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/qt/x11_startup_id.h"
+#include "app/qt/x11_requests.h"
 #include "common/environment.h"
 
 namespace {
@@ -27,6 +27,8 @@ void ActivateForRequest(QWidget& window, const instance::ActivationRequest& requ
   if (!request.desktop_startup_id.empty()) CompleteX11Startup(window, request.desktop_startup_id);
 
   QTimer::singleShot(kAttentionDelayMs, &window, [target = QPointer<QWidget>(&window)] {
-    if (target && !target->isActiveWindow()) QApplication::alert(target);
+    if (!target || target->isActiveWindow()) return;
+    QApplication::alert(target);
+    FlushX11Requests();
   });
 }

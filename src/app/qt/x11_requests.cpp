@@ -1,4 +1,4 @@
-#include "app/qt/x11_startup_id.h"
+#include "app/qt/x11_requests.h"
 
 #include <xcb/xcb.h>
 
@@ -68,4 +68,8 @@ void CompleteX11Startup(QWidget& window, const std::string& startup_id) {
     xcb_send_event(connection, 0, screen->root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
   }
   xcb_flush(connection);
+}
+
+void FlushX11Requests() {
+  if (xcb_connection_t* connection = X11Connection()) xcb_flush(connection);
 }
