@@ -141,8 +141,9 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton {
   // Where the keyboard starts: the user-name box, or the password box when the user name is
   // remembered and the password is not.
   ControlId StartingFocus() const;
-  // The interface language ("ru" or "en").
-  const std::string& Language() const { return app_.language; }
+  // The language the window's texts are in ("ru" or "en"; Russian for a stored language it does
+  // not know).
+  std::string_view InterfaceLanguage() const;
 
   const std::string& LastRdpFilename() const { return last_rdp_filename_; }
   const std::optional<ClientProcess>& mstscPi() const { return mstsc_pi_; }

@@ -70,6 +70,8 @@ void TQorForm::TranslateApp(const std::string& lang) {
   }
 }
 
+std::string_view TQorForm::InterfaceLanguage() const { return app_.language == kLangEn ? kLangEn : kLangRu; }
+
 void TQorForm::cbLangChange() {
   const auto* item = cbLang.Selected();
   app_.language = item && item->text == kLanguageEntries[0] ? std::string(kLangRu) : std::string(kLangEn);

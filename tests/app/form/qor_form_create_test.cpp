@@ -208,8 +208,10 @@ TEST_F(CreateTest, EveryTranslatedControlFollowsTheLanguage) {
         f.cbBitmapcachepersistenable.caption, f.cbCompression.caption};
   };
   const std::vector<std::string> russian = texts();
+  EXPECT_EQ(f.InterfaceLanguage(), "ru");
   f.cbLang.item_index = 1;
   f.cbLangChange();
+  EXPECT_EQ(f.InterfaceLanguage(), "en");
   const std::vector<std::string> english = texts();
   for (std::size_t i = 0; i < russian.size(); ++i) {
     EXPECT_FALSE(english[i].empty()) << i;
@@ -225,6 +227,7 @@ TEST_F(CreateTest, AnUnknownLanguageShowsRussianAndIsKept) {
   TQorForm& f = Create();
   EXPECT_EQ(f.cbLang.item_index, 0);
   EXPECT_EQ(f.bConnect.caption, "Подключиться");
+  EXPECT_EQ(f.InterfaceLanguage(), "ru") << "the language of the texts shown";
   f.FormClose();
   EXPECT_EQ(std::get<std::string>(store_.values.at("language")), "de");
 }
