@@ -56,6 +56,7 @@ class ConnectorWindow : public QWidget {
  private:
   QWidget* MakeControl(const ControlLayout& layout, QWidget* page);
   void ApplyTabOrder();
+  void CentreOnScreen();
 
   double scale_ = 1.0;
   QTabWidget* pages_ = nullptr;
