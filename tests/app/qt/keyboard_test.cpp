@@ -106,6 +106,23 @@ TEST(Keyboard, AfterConnectTheFocusIsWhereTheUserNeedsIt) {
   }
 }
 
+// Connecting by itself at the start, the window shows only its panel; when the connect stops for a
+// missing password, the pages return with the keyboard in that box.
+TEST(Keyboard, AnAutomaticConnectThatStopsLeavesTheKeyboardInTheMissingBox) {
+  ConnectorFixture fixture([](SettingsStore& s) {
+    s.RegSetVal("auto_connect", 1);
+    s.RegSetVal("save_cred", 1);
+    s.RegSetVal("username", "ivanov");
+  });
+  QtConnector& c = fixture.connector();
+  ASSERT_FALSE(c.Form().PageControl1.visible);
+  ShowActive(c);
+  QTRY_VERIFY(c.Window().Pages()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), c.Window().Control(ControlId::ePassword));
+  QTest::keyClicks(QApplication::focusWidget(), "pw");
+  EXPECT_EQ(c.Form().ePassword.text->view(), "pw");
+}
+
 TEST(Keyboard, OnlyATypedCharacterResetsTheRedHighlight) {
   ConnectorFixture fixture;
   QtConnector& c = fixture.connector();
