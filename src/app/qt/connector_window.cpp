@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QFontInfo>
@@ -145,6 +146,7 @@ QWidget* ConnectorWindow::MakeControl(const ControlLayout& layout, QWidget* page
   if (layout.kind == ControlKind::ComboBox) {
     widget->setMinimumWidth(px(layout.width));
     widget->setFixedHeight(px(layout.height));
+    widget->installEventFilter(this);
   }
   return widget;
 }
@@ -211,6 +213,19 @@ void ConnectorWindow::showEvent(QShowEvent* event) {
 void ConnectorWindow::closeEvent(QCloseEvent* event) {
   if (on_close) on_close();
   event->accept();
+}
+
+// A list takes Ctrl+Tab as a search for a Tab character; the pages get it instead, as from any
+// other control.
+bool ConnectorWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if ((key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && key.modifiers().testFlag(Qt::ControlModifier)) {
+      QCoreApplication::sendEvent(pages_, event);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // The Connect button is the window's default button: Enter that no control takes presses it, and a

@@ -65,6 +65,24 @@ TEST(ConnectorWindow, TabMovesThroughEachPageInTheLayoutsOrder) {
   }
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab switch pages wherever the keyboard is, a list included.
+TEST(ConnectorWindow, CtrlTabSwitchesPagesFromEveryControl) {
+  ConnectorWindow w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  for (const ControlLayout& c : kWindowLayout) {
+    if (c.tab_order < 0) continue;
+    for (const auto& [modifiers, step] : {std::pair{Qt::KeyboardModifiers(Qt::ControlModifier), 1}, std::pair{Qt::ControlModifier | Qt::ShiftModifier, 2}}) {
+      const int page = static_cast<int>(c.page);
+      w.Pages()->setCurrentIndex(page);
+      w.Control(c.id)->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(w.Control(c.id), modifiers & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+      EXPECT_EQ(w.Pages()->currentIndex(), (page + step) % 3) << c.name << (step == 1 ? " Ctrl+Tab" : " Ctrl+Shift+Tab");
+    }
+  }
+}
+
 TEST(ConnectorWindow, EnterPressesTheConnectButtonUnlessAnotherButtonHasTheFocus) {
   ConnectorWindow w;
   w.show();
