@@ -42,13 +42,18 @@ struct FirstCopy {
   std::vector<ActivationRequest> requests;
 };
 
+sockaddr_un AddressOf(const std::filesystem::path& socket_path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket_path.c_str());
+  return address;
+}
+
 // A raw client of the socket: connects, sends `bytes`, and gives what came back until the peer
 // closed (or nothing after a second).
 std::string Exchange(const std::filesystem::path& socket_path, const std::string& bytes) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, socket_path.c_str());
+  const sockaddr_un address = AddressOf(socket_path);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
     return "(no connection)";
@@ -199,9 +204,7 @@ TEST(LocalRendezvous, TheLockOfAnEndedCopyIsFreeAndItsStaleSocketReplaced) {
   LocalRendezvous probe(kApp, folder);
   {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, probe.SocketPath().c_str());
+    const sockaddr_un address = AddressOf(probe.SocketPath());
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
   }
@@ -258,9 +261,7 @@ TEST(LocalRendezvous, OnlyARequestLineIsAnsweredAndNoPeerHoldsTheLoop) {
   }
   // A peer that says nothing and keeps its connection open does not stop the next copy.
   const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, path.c_str());
+  const sockaddr_un address = AddressOf(path);
   ASSERT_EQ(::connect(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   std::future<bool> second = std::async(std::launch::async, [&] {
     LocalRendezvous copy(kApp, PrivateFolder(dir));

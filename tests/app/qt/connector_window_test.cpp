@@ -20,6 +20,13 @@ namespace {
 
 int Px(const ConnectorWindow& w, int v) { return static_cast<int>(std::lround(v * w.Scale())); }
 
+// Keys reach the focus only in the active window.
+bool ShowActive(ConnectorWindow& w) {
+  w.show();
+  w.activateWindow();
+  return QTest::qWaitForWindowActive(&w);
+}
+
 TEST(ConnectorWindow, ThreePagesHoldEveryControlOfTheLayoutAtItsPlace) {
   ConnectorWindow w;
   EXPECT_EQ(w.Pages()->count(), 3);
@@ -50,9 +57,7 @@ TEST(ConnectorWindow, ThreePagesHoldEveryControlOfTheLayoutAtItsPlace) {
 
 TEST(ConnectorWindow, TabMovesThroughEachPageInTheLayoutsOrder) {
   ConnectorWindow w;
-  w.show();
-  w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(ShowActive(w));
   for (const ControlLayout& c : kWindowLayout) {
     if (c.tab_order < 0) continue;
     for (const ControlLayout& next : kWindowLayout) {
@@ -68,9 +73,7 @@ TEST(ConnectorWindow, TabMovesThroughEachPageInTheLayoutsOrder) {
 // Ctrl+Tab and Ctrl+Shift+Tab switch pages wherever the keyboard is, a list included.
 TEST(ConnectorWindow, CtrlTabSwitchesPagesFromEveryControl) {
   ConnectorWindow w;
-  w.show();
-  w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(ShowActive(w));
   for (const ControlLayout& c : kWindowLayout) {
     if (c.tab_order < 0) continue;
     for (const auto& [modifiers, step] : {std::pair{Qt::KeyboardModifiers(Qt::ControlModifier), 1}, std::pair{Qt::ControlModifier | Qt::ShiftModifier, 2}}) {
