@@ -14,7 +14,8 @@ struct Lookup {
 // The current user's local application-data folder.
 Lookup LocalAppData();
 
-// The folder of the running executable; empty when the system cannot say.
+// The running executable, and its folder; empty when the system cannot say.
+std::filesystem::path ExecutablePath();
 std::filesystem::path ExecutableDirectory();
 
 }  // namespace folders

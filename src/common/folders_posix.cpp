@@ -17,10 +17,12 @@ Lookup LocalAppData() {
   return result;
 }
 
-std::filesystem::path ExecutableDirectory() {
+std::filesystem::path ExecutablePath() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : exe.parent_path();
+  return ec ? std::filesystem::path() : exe;
 }
+
+std::filesystem::path ExecutableDirectory() { return ExecutablePath().parent_path(); }
 
 }  // namespace folders

@@ -33,12 +33,14 @@ Lookup LocalAppData() {
   return result;
 }
 
-std::filesystem::path ExecutableDirectory() {
+std::filesystem::path ExecutablePath() {
   std::wstring buffer(32768, L'\0');
   const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
   if (n == 0 || n >= buffer.size()) return {};
   buffer.resize(n);
-  return std::filesystem::path(buffer).parent_path();
+  return std::filesystem::path(buffer);
 }
+
+std::filesystem::path ExecutableDirectory() { return ExecutablePath().parent_path(); }
 
 }  // namespace folders

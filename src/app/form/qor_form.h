@@ -156,6 +156,10 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   void AddWindowSize(const std::string& winsize, std::int32_t width, std::int32_t heigh);
   void TranslateApp(const std::string& lang);
 
+  // The language the window's texts are in ("ru" or "en"; Russian for a stored language it does
+  // not know).
+  std::string_view InterfaceLanguage() const;
+
   const std::string& LastRdpFilename() const { return last_rdp_filename_; }
   const std::optional<ClientProcess>& mstscPi() const { return mstsc_pi_; }
   const TFileVersionInfo& vi() const { return vi_; }

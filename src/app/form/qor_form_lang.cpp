@@ -72,6 +72,8 @@ void TQorForm::TranslateApp(const std::string& lang) {
   chDiag.language = lang;  // the chart's texts are in the language too
 }
 
+std::string_view TQorForm::InterfaceLanguage() const { return app_.language == kLangEn ? kLangEn : kLangRu; }
+
 void TQorForm::cbLangChange() {
   const auto* item = cbLang.Selected();
   app_.language = item && item->text == kLanguageEntries[0] ? std::string(kLangRu) : std::string(kLangEn);

@@ -16,13 +16,13 @@ constexpr int kIdleCloseMs = 10000;
 
 void TQorForm::FormShow() { SetTimer(TimerDiag, FormTimer::Diag, true); }
 
+ControlId TQorForm::StartingFocus() const {
+  return !text::IsBlank(eUser.text.get()) && ePassword.text->view().empty() ? ControlId::ePassword : ControlId::eUser;
+}
+
 void TQorForm::FormActivate() {
   s_.host.RepaintNow();
   if (cbAutoConnect.checked) bConnectClick();
-}
-
-ControlId TQorForm::StartingFocus() const {
-  return !text::IsBlank(eUser.text.get()) && ePassword.text->empty() ? ControlId::ePassword : ControlId::eUser;
 }
 
 void TQorForm::AppEventsIdle() {

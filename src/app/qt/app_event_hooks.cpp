@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -53,6 +54,19 @@ std::optional<unsigned> InputMessageOf(const QEvent& event) {
       return wheel.angleDelta().y() == 0 && wheel.angleDelta().x() != 0 ? kHorizontalWheel : kWheel;
     }
     default: return std::nullopt;
+  }
+}
+
+bool TypesCharacter(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      return false;
+    default:
+      return !event.text().isEmpty();
   }
 }
 

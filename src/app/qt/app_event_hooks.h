@@ -9,6 +9,7 @@
 #include <QObject>
 
 class QEvent;
+class QKeyEvent;
 
 class AppEventHooks final : public QObject {
   Q_OBJECT
@@ -31,3 +32,8 @@ class AppEventHooks final : public QObject {
 // The input message a keyboard or mouse event stands for (the kMsg values of the window logic);
 // nothing for other events.
 std::optional<unsigned> InputMessageOf(const QEvent& event);
+
+// True for a key press that types a character into an edit box (a letter, a digit, Backspace, a
+// control character such as Ctrl+V's): the press the system reports as a character. Keys alone
+// (Shift, Ctrl), and the keys a dialog takes itself (Tab, Enter, Escape), are not.
+bool TypesCharacter(const QKeyEvent& event);

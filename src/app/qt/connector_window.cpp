@@ -7,9 +7,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QFontInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +23,9 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include "app/form/control_labels.h"
 #include "app/qt/diag_chart_widget.h"
+#include "app/qt/window_activation.h"
 
 namespace {
 
@@ -69,6 +73,8 @@ QWidget* NewWidget(ControlKind kind, QWidget* page) {
     case ControlKind::Memo: {
       auto* memo = new QPlainTextEdit(page);
       memo->setReadOnly(true);
+      // Read-only, yet a keyboard user can move in it and select lines to copy.
+      memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
       memo->setLineWrapMode(QPlainTextEdit::NoWrap);
       memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
       memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -91,6 +97,11 @@ QFont WindowFont(double scale) {
 
 ConnectorWindow::ConnectorWindow(QWidget* parent) : QWidget(parent), scale_(ScreenScale()) {
   const auto px = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
+  // A fixed dialog: its system menu, minimise and close, no maximise. Set before the native window
+  // exists, so nothing is rebuilt.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("brannoway-connector"), QIcon(QStringLiteral(":/brannoway-connector-48.png"))));
   setFont(WindowFont(scale_));
   setFixedSize(px(kClientWidth), px(kClientHeight));
 
@@ -110,6 +121,12 @@ ConnectorWindow::ConnectorWindow(QWidget* parent) : QWidget(parent), scale_(Scre
     controls_[static_cast<std::size_t>(layout.id)] = MakeControl(layout, Page(layout.page));
   }
   ControlAs<QLabel>(ControlId::lVersion)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QFont bold = font();
+  bold.setBold(true);
+  Control(ControlId::eUser)->setFont(bold);
+  ControlAs<QPushButton>(ControlId::bConnect)->setDefault(true);
+  // Each box and list is announced by its label's text, in whatever language it shows.
+  for (const ControlLabel& pair : kControlLabels) ControlAs<QLabel>(pair.label)->setBuddy(Control(pair.control));
 
   diag_menu_ = new QMenu(this);
   copy_action_ = diag_menu_->addAction(QString());
@@ -127,6 +144,12 @@ QWidget* ConnectorWindow::MakeControl(const ControlLayout& layout, QWidget* page
   widget->setObjectName(QString::fromUtf8(layout.name.data(), static_cast<int>(layout.name.size())));
   widget->setGeometry(px(layout.left), px(layout.top), px(layout.width), px(layout.height));
   if (layout.tab_order < 0) widget->setFocusPolicy(Qt::NoFocus);
+  // A list keeps at least its place's width, and grows only where an entry needs more.
+  if (layout.kind == ControlKind::ComboBox) {
+    widget->setMinimumWidth(px(layout.width));
+    widget->setFixedHeight(px(layout.height));
+    widget->installEventFilter(this);
+  }
   return widget;
 }
 
@@ -168,17 +191,20 @@ void ConnectorWindow::FitToText(ControlId id) {
   }
 }
 
-void ConnectorWindow::BringToFront() {
-  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-  show();
-  raise();
-  activateWindow();
+void ConnectorWindow::BringToFront(const instance::ActivationRequest& request) { ActivateForRequest(*this, request); }
+
+void ConnectorWindow::CentreOnScreen() {
+  const QScreen* on = screen();
+  if (!on) return;
+  move(on->availableGeometry().center() - rect().center());
 }
 
 void ConnectorWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_ || event->spontaneous()) return;
   shown_ = true;
+  // Before the window is mapped, so it appears there rather than where the window manager puts it.
+  CentreOnScreen();
   if (on_first_show) on_first_show();
   // Activation follows the first show once, from the event loop, whether or not a window manager
   // ever activates the window: a kiosk session without one never does.
@@ -189,6 +215,19 @@ void ConnectorWindow::showEvent(QShowEvent* event) {
 void ConnectorWindow::closeEvent(QCloseEvent* event) {
   if (on_close) on_close();
   event->accept();
+}
+
+// A list takes Ctrl+Tab as a search for a Tab character; the pages get it instead, as from any
+// other control.
+bool ConnectorWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if ((key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && key.modifiers().testFlag(Qt::ControlModifier)) {
+      QCoreApplication::sendEvent(pages_, event);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // The Connect button is the window's default button: Enter that no control takes presses it, and a

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/form/window_layout.h"
+#include "app/instance/activation_request.h"
 
 class QLabel;
 class QMenu;
@@ -38,8 +39,8 @@ class ConnectorWindow : public QWidget {
   // substitute font is often wider than Tahoma; the window widens with it where its edge is near.
   void FitToText(ControlId id);
 
-  // Restores the window if it is minimised and brings it to the front.
-  void BringToFront();
+  // Restores the window if it is minimised and brings it to the front, for a later copy's request.
+  void BringToFront(const instance::ActivationRequest& request = {});
 
   // Hooks for the window's life: first show; activation, once, from the event loop right after
   // the first show; close.
@@ -51,10 +52,12 @@ class ConnectorWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* MakeControl(const ControlLayout& layout, QWidget* page);
   void ApplyTabOrder();
+  void CentreOnScreen();
 
   double scale_ = 1.0;
   QTabWidget* pages_ = nullptr;

@@ -1,25 +1,28 @@
 #include "app/qt/form_binding.h"
 
+#include <QAnyStringView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QAnyStringView>
 #include <QLineEdit>
-#include <QUtf8StringView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTextBlock>
 #include <QTextCursor>
+#include <QUtf8StringView>
 
 #include "app/form/control_bindings.h"
 #include "app/form/qor_form.h"
+#include "app/qt/app_event_hooks.h"
 #include "app/qt/connector_window.h"
 #include "app/qt/diag_chart_widget.h"
 #include "app/qt/memo_positions.h"
+#include "common/secure_wipe.h"
 
 namespace {
 
@@ -42,33 +45,43 @@ constexpr ComboBinding<NoObject> kTextCombos[] = {
     {ControlId::cbLang, &TQorForm::cbLang, [](TQorForm& f) { f.cbLangChange(); }},
 };
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Setters that leave a widget alone when it already shows the value: setting a text moves the caret.
-void SetText(QLabel* w, const std::string& text) {
-  if (w->text() != Q(text)) w->setText(Q(text));
-}
-void SetText(QAbstractButton* w, const std::string& text) {
-  if (w->text() != Q(text)) w->setText(Q(text));
-}
-// Compared in place, without a converted copy: the password box is synced on every redraw, and a
-// copy of its text on each would leave the password all over the heap.
-void SetText(QLineEdit* w, std::string_view text) {
+template <typename Widget>
+void SetText(Widget* w, std::string_view text) {
   if (!QAnyStringView::equal(w->text(), QUtf8StringView(text.data(), static_cast<qsizetype>(text.size())))) {
-    w->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    w->setText(Q(text));
   }
 }
 
+// The UTF-8 of a box's text in a buffer that is wiped when it goes: the password passes through here.
+class WipedUtf8 {
+ public:
+  explicit WipedUtf8(const QString& text) : bytes_(text.toUtf8()) {}
+  ~WipedUtf8() { SecureWipe(bytes_.data(), static_cast<std::size_t>(bytes_.size())); }
+  WipedUtf8(const WipedUtf8&) = delete;
+  WipedUtf8& operator=(const WipedUtf8&) = delete;
+  std::string_view view() const { return {bytes_.constData(), static_cast<std::size_t>(bytes_.size())}; }
+
+ private:
+  QByteArray bytes_;
+};
+
+// Only the highlight is a colour of our own; otherwise the label inherits the theme's text colour,
+// so it stays readable on a dark or high-contrast palette.
 void SetFontColor(QLabel* w, std::uint32_t rgb) {
-  const QColor color = QColor::fromRgb(static_cast<QRgb>(rgb));
-  if (w->palette().color(QPalette::WindowText) == color) return;
+  if (rgb != kColorRed) {
+    if (w->testAttribute(Qt::WA_SetPalette)) w->setPalette(QPalette());
+    return;
+  }
   QPalette palette = w->palette();
-  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::WindowText, QColor::fromRgb(static_cast<QRgb>(rgb)));
   w->setPalette(palette);
 }
 
-template <typename Object>
 // Returns whether the entries changed.
+template <typename Object>
 bool SyncCombo(QComboBox* w, const TComboBox<Object>& state) {
   bool same = w->count() == state.Count();
   for (int i = 0; same && i < state.Count(); ++i) same = w->itemText(i) == Q(state.items[i].text);
@@ -86,6 +99,7 @@ bool SyncCombo(QComboBox* w, const TComboBox<Object>& state) {
 FormBinding::FormBinding(TQorForm& form, ConnectorWindow& window) : form_(form), window_(window) {
   window_.ControlAs<DiagChartWidget>(ControlId::chDiag)->SetHistory(&form_.DiagCycleHistory());
   ConnectControls();
+  AddParts();
 }
 
 // The window outlives the logic: the chart lets go of the logic's cycles.
@@ -106,18 +120,13 @@ void FormBinding::ConnectControls() {
     });
   }
   for (const ButtonBinding& b : kButtons) {
-    connect(window_.ControlAs<QPushButton>(b.id), &QPushButton::clicked, this,
-            [this, b] {
-              b.click(form_);
-              Sync();
-            });
+    connect(window_.ControlAs<QPushButton>(b.id), &QPushButton::clicked, this, [this, &b] { Call([this, &b] { b.click(form_); }); });
   }
   const auto connect_combos = [this](const auto& table) {
     for (const auto& b : table) {
-      connect(window_.ControlAs<QComboBox>(b.id), &QComboBox::currentIndexChanged, this, [this, b](int index) {
+      connect(window_.ControlAs<QComboBox>(b.id), &QComboBox::currentIndexChanged, this, [this, &b](int index) {
         (form_.*b.state).item_index = index;
-        b.change(form_);
-        Sync();
+        Call([this, &b] { b.change(form_); });
       });
     }
   };
@@ -126,8 +135,9 @@ void FormBinding::ConnectControls() {
   connect_combos(kTextCombos);
   for (const EditBinding& b : kEdits) {
     auto* edit = window_.ControlAs<QLineEdit>(b.id);
-    connect(edit, &QLineEdit::textEdited, this, [this, b](const QString& text) {
-      b.set_text(form_, text.toStdString());
+    connect(edit, &QLineEdit::textEdited, this, [this, &b](const QString& text) {
+      const WipedUtf8 utf8(text);
+      b.set_text(form_, utf8.view());
       Sync();
     });
     edit->installEventFilter(this);
@@ -139,24 +149,153 @@ void FormBinding::ConnectControls() {
   auto* memo = window_.ControlAs<QPlainTextEdit>(ControlId::mDiag);
   connect(memo, &QPlainTextEdit::selectionChanged, this, &FormBinding::MemoSelectionChanged);
   connect(memo, &QPlainTextEdit::cursorPositionChanged, this, &FormBinding::MemoSelectionChanged);
-  connect(window_.DiagCopyAction(), &QAction::triggered, this, [this] {
-    form_.nnCopyClick();
-    Sync();
-  });
-  connect(window_.DiagClearAction(), &QAction::triggered, this, [this] {
-    form_.nnClearClick();
-    Sync();
-  });
+  connect(window_.DiagCopyAction(), &QAction::triggered, this, [this] { Call([this] { form_.nnCopyClick(); }); });
+  connect(window_.DiagClearAction(), &QAction::triggered, this, [this] { Call([this] { form_.nnClearClick(); }); });
 }
 
-// Key presses and mouse clicks in the two edit boxes reach their handlers before the box acts.
+// What each piece of the window shows, by the counter of the state behind it.
+void FormBinding::AddParts() {
+  const auto add = [this](std::function<Revision()> revision, std::function<void()> draw) {
+    parts_.push_back({std::move(revision), std::move(draw)});
+  };
+  add([this] { return form_.cbLang.revision(); }, [this] { translations_.Use(form_.InterfaceLanguage()); });
+  add([this] { return form_.Caption.revision(); }, [this] { window_.setWindowTitle(Q(form_.Caption.get())); });
+  for (const LabelBinding& b : kLabels) {
+    add([this, &b] { return (form_.*b.state).revision(); },
+        [this, &b] {
+          auto* label = window_.ControlAs<QLabel>(b.id);
+          const TLabel& state = form_.*b.state;
+          SetText(label, state.caption.get());
+          window_.FitToText(b.id);
+          SetFontColor(label, state.font_color);
+          label->setEnabled(state.enabled);
+          label->setVisible(state.visible);
+        });
+  }
+  for (const CheckBinding& b : kChecks) {
+    add([this, &b] { return (form_.*b.state).revision(); },
+        [this, &b] {
+          auto* box = window_.ControlAs<QCheckBox>(b.id);
+          const QSignalBlocker block(box);
+          SetText(box, (form_.*b.state).caption.get());
+          window_.FitToText(b.id);
+          box->setChecked((form_.*b.state).checked);
+        });
+  }
+  for (const ButtonBinding& b : kButtons) {
+    add([this, &b] { return (form_.*b.state).revision(); },
+        [this, &b] {
+          auto* button = window_.ControlAs<QPushButton>(b.id);
+          const QSignalBlocker block(button);
+          SetText(button, (form_.*b.state).caption.get());
+          DrawButtonEnabled(button, (form_.*b.state).enabled);
+        });
+  }
+  const auto add_combos = [this, &add](const auto& table) {
+    for (const auto& b : table) {
+      add([this, &b] { return (form_.*b.state).revision(); },
+          [this, &b] {
+            auto* combo = window_.ControlAs<QComboBox>(b.id);
+            const QSignalBlocker block(combo);
+            if (SyncCombo(combo, form_.*b.state)) window_.FitToText(b.id);
+          });
+    }
+  };
+  add_combos(kServerCombos);
+  add_combos(kSizeCombos);
+  add_combos(kTextCombos);
+  for (const EditBinding& b : kEdits) {
+    add([this, &b] { return b.revision(form_); },
+        [this, &b] {
+          auto* edit = window_.ControlAs<QLineEdit>(b.id);
+          const QSignalBlocker block(edit);
+          SetText(edit, b.text(form_));
+          edit->setEnabled(b.enabled(form_));
+        });
+  }
+  add([this] {
+        Revision r = form_.PageControl1.revision();
+        for (const auto sheet : kSheets) r += (form_.*sheet).caption.revision();
+        return r;
+      },
+      [this] { DrawPages(); });
+  add([this] { return form_.Panel1.caption.revision(); }, [this] { SetText(window_.Panel(), form_.Panel1.caption.get()); });
+  add([this] { return form_.nnCopy.caption.revision() + form_.nnClear.caption.revision(); },
+      [this] {
+        SetText(window_.DiagCopyAction(), form_.nnCopy.caption.get());
+        SetText(window_.DiagClearAction(), form_.nnClear.caption.get());
+      });
+  add([this] { return form_.mDiag.revision(); }, [this] { DrawMemo(); });
+  add([this] { return form_.mDiag.visible.revision() + form_.chDiag.revision(); }, [this] { DrawDiagView(); });
+}
+
+// Only a character typed into an edit box counts as its key press: Shift, Tab and the like do not.
 bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
   for (const EditBinding& b : kEdits) {
     if (watched != window_.Control(b.id)) continue;
-    if (event->type() == QEvent::KeyPress) Call([this, &b] { b.key_press(form_); });
+    if (event->type() == QEvent::KeyPress && TypesCharacter(static_cast<const QKeyEvent&>(*event))) {
+      Call([this, &b] { b.key_press(form_); });
+    }
     if (event->type() == QEvent::MouseButtonPress) Call([this, &b] { b.mouse_down(form_); });
   }
   return QObject::eventFilter(watched, event);
+}
+
+void FormBinding::FocusStartingControl() { window_.Control(form_.StartingFocus())->setFocus(Qt::OtherFocusReason); }
+
+// A focused button that is disabled would hand the focus to the next control, where a Space meant
+// for the button flips a setting. The window keeps the focus meanwhile, and it returns to the
+// button when the button is enabled again, unless it was moved elsewhere in between.
+void FormBinding::DrawButtonEnabled(QPushButton* button, bool enabled) {
+  if (button->isEnabled() == enabled) return;
+  if (!enabled && button->hasFocus()) {
+    parked_focus_from_ = button;
+    window_.setFocus(Qt::OtherFocusReason);
+  }
+  button->setEnabled(enabled);
+  if (enabled && parked_focus_from_ == button) {
+    parked_focus_from_ = nullptr;
+    if (window_.focusWidget() == &window_) button->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void FormBinding::DrawPages() {
+  QTabWidget* pages = window_.Pages();
+  const QSignalBlocker block(pages);
+  for (int i = 0; i < pages->count(); ++i) {
+    const QString caption = Q((form_.*kSheets[i]).caption.get());
+    if (pages->tabText(i) != caption) pages->setTabText(i, caption);
+  }
+  // The log has no label of its own; its page's caption names it.
+  window_.Control(ControlId::mDiag)->setAccessibleName(Q(form_.tabDiag.caption.get()));
+  const int page = static_cast<int>(form_.PageControl1.active_page.get());
+  if (pages->currentIndex() != page) pages->setCurrentIndex(page);
+  pages->setVisible(form_.PageControl1.visible);
+}
+
+void FormBinding::DrawMemo() {
+  auto* memo = window_.ControlAs<QPlainTextEdit>(ControlId::mDiag);
+  const QSignalBlocker block(memo);
+  const ShownList<std::string>& lines = form_.mDiag.lines;
+  // Lines added at the end are appended; any other change draws the log again.
+  if (lines.generation() != memo_generation_ || lines.size() < memo_lines_) {
+    memo->clear();
+    memo_lines_ = 0;
+    memo_generation_ = lines.generation();
+  }
+  for (std::size_t i = memo_lines_; i < lines.size(); ++i) memo->appendPlainText(Q(lines[i]));
+  memo_lines_ = lines.size();
+  const std::pair<int, int> wanted{form_.mDiag.sel_start, form_.mDiag.sel_length};
+  if (wanted != memo_selection_) {
+    const QTextDocument& document = *memo->document();
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(WidgetPosition(document, wanted.first));
+    cursor.setPosition(WidgetPosition(document, wanted.first + wanted.second), QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+  }
+  syncing_ = false;
+  MemoSelectionChanged();  // new text may have moved the caret
+  syncing_ = true;
 }
 
 // The caret and selection belong to the widget; the logic's copy follows them, and a change the
@@ -172,66 +311,22 @@ void FormBinding::MemoSelectionChanged() {
   memo_selection_ = {start, end - start};
 }
 
+// Nothing shown moved since the last drawing: nothing to do.
 void FormBinding::Sync() {
-  if (syncing_) return;
+  if (syncing_ || StateEpoch() == drawn_epoch_) return;
   syncing_ = true;
-  std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-  for (const ControlLayout& c : kWindowLayout) blockers.push_back(std::make_unique<QSignalBlocker>(window_.Control(c.id)));
-  blockers.push_back(std::make_unique<QSignalBlocker>(window_.Pages()));
-
-  if (window_.windowTitle() != Q(form_.Caption)) window_.setWindowTitle(Q(form_.Caption));
-  for (const LabelBinding& b : kLabels) {
-    auto* label = window_.ControlAs<QLabel>(b.id);
-    const TLabel& state = form_.*b.state;
-    SetText(label, state.caption);
-    window_.FitToText(b.id);
-    SetFontColor(label, state.font_color);
-    label->setEnabled(state.enabled);
-    label->setVisible(state.visible);
+  for (Part& part : parts_) {
+    if (part.revision() != part.drawn) part.draw();
   }
-  for (const CheckBinding& b : kChecks) {
-    auto* box = window_.ControlAs<QCheckBox>(b.id);
-    SetText(box, (form_.*b.state).caption);
-    window_.FitToText(b.id);
-    box->setChecked((form_.*b.state).checked);
-  }
-  for (const ButtonBinding& b : kButtons) {
-    auto* button = window_.ControlAs<QPushButton>(b.id);
-    SetText(button, (form_.*b.state).caption);
-    button->setEnabled((form_.*b.state).enabled);
-  }
-  const auto sync_combos = [this](const auto& table) {
-    for (const auto& b : table) {
-      if (SyncCombo(window_.ControlAs<QComboBox>(b.id), form_.*b.state)) window_.FitToText(b.id);
-    }
-  };
-  sync_combos(kServerCombos);
-  sync_combos(kSizeCombos);
-  sync_combos(kTextCombos);
-  for (const EditBinding& b : kEdits) {
-    auto* edit = window_.ControlAs<QLineEdit>(b.id);
-    SetText(edit, b.text(form_));
-    edit->setEnabled(b.enabled(form_));
-  }
-  QTabWidget* pages = window_.Pages();
-  for (int i = 0; i < pages->count(); ++i) {
-    if (pages->tabText(i) != Q((form_.*kSheets[i]).caption)) pages->setTabText(i, Q((form_.*kSheets[i]).caption));
-  }
-  if (pages->currentIndex() != static_cast<int>(form_.PageControl1.active_page.get())) {
-    pages->setCurrentIndex(static_cast<int>(form_.PageControl1.active_page.get()));
-  }
-  pages->setVisible(form_.PageControl1.visible);
-  SetText(window_.Panel(), form_.Panel1.caption);
-  if (window_.DiagCopyAction()->text() != Q(form_.nnCopy.caption)) window_.DiagCopyAction()->setText(Q(form_.nnCopy.caption));
-  if (window_.DiagClearAction()->text() != Q(form_.nnClear.caption)) window_.DiagClearAction()->setText(Q(form_.nnClear.caption));
-  SyncMemo();
-  SyncDiagView();
+  // Drawing writes back what the widgets now hold (the log's caret): that is drawn already.
+  for (Part& part : parts_) part.drawn = part.revision();
+  drawn_epoch_ = StateEpoch();
   syncing_ = false;
 }
 
 // The log or the chart in their shared place; the chart works its picture out only when what it
 // shows changed, and not while hidden.
-void FormBinding::SyncDiagView() {
+void FormBinding::DrawDiagView() {
   window_.Control(ControlId::mDiag)->setVisible(form_.mDiag.visible);
   auto* chart = window_.ControlAs<DiagChartWidget>(ControlId::chDiag);
   chart->setVisible(form_.chDiag.visible);
@@ -239,29 +334,4 @@ void FormBinding::SyncDiagView() {
     chart->Refresh();
     chart_drawn_ = form_.chDiag.picture();
   }
-}
-
-void FormBinding::SyncMemo() {
-  auto* memo = window_.ControlAs<QPlainTextEdit>(ControlId::mDiag);
-  const std::vector<std::string>& lines = form_.mDiag.lines;
-  const bool grown = lines.size() >= memo_shown_.size() && std::equal(memo_shown_.begin(), memo_shown_.end(), lines.begin());
-  const std::pair<int, int> wanted{form_.mDiag.sel_start, form_.mDiag.sel_length};
-  if (!grown) {
-    memo->clear();
-    memo_shown_.clear();
-  }
-  if (lines.size() > memo_shown_.size()) {
-    for (std::size_t i = memo_shown_.size(); i < lines.size(); ++i) memo->appendPlainText(Q(lines[i]));
-    memo_shown_ = lines;
-  }
-  if (wanted != memo_selection_) {
-    const QTextDocument& document = *memo->document();
-    QTextCursor cursor = memo->textCursor();
-    cursor.setPosition(WidgetPosition(document, wanted.first));
-    cursor.setPosition(WidgetPosition(document, wanted.first + wanted.second), QTextCursor::KeepAnchor);
-    memo->setTextCursor(cursor);
-  }
-  syncing_ = false;
-  MemoSelectionChanged();  // new text may have moved the caret
-  syncing_ = true;
 }

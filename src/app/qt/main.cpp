@@ -8,9 +8,10 @@
 #include "app/qt/connector_window.h"
 #include "app/qt/first_paint_probe.h"
 #include "app/qt/qt_connector.h"
+#include "app/qt/qt_descriptor_watch.h"
 #include "app/qt/session_signals.h"
-#include "app/qt/single_instance.h"
 #include "app/form/window_layout.h"
+#include "app/instance/local_rendezvous.h"
 #include "common/folders.h"
 #include "common/private_memory.h"
 #include "net/icmp_echo.h"
@@ -21,16 +22,17 @@
 
 int main(int argc, char* argv[]) {
   KeepMemoryPrivate();
+  // A later copy only brings the first one's window forward; it reads and writes no setting. It
+  // asks before Qt starts, which would use up the launch tokens it hands over.
+  const std::filesystem::path executable = folders::ExecutablePath();
+  instance::LocalRendezvous instance(executable);
+  if (const auto exit_code = EndIfAnotherCopyRuns(instance)) return *exit_code;
+
   QApplication app(argc, argv);
   // Installed first, so a log-off during start-up is served once the window runs.
   SessionSignals session_signals;
   QApplication::setApplicationName(QStringLiteral("brannoway-connector"));
   QGuiApplication::setDesktopFileName(QStringLiteral("brannoway-connector"));
-
-  // A later copy only brings the first one's window forward; it reads and writes no setting.
-  const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
-  SingleInstance instance(executable);
-  if (const auto exit_code = EndIfAnotherCopyRuns(instance)) return *exit_code;
 
   const DeploymentConfigResult loaded = LoadDeploymentConfig(folders::ExecutableDirectory());
   if (!loaded.error.empty()) {
@@ -45,13 +47,18 @@ int main(int argc, char* argv[]) {
   const std::unique_ptr<IcmpEcho> echo = MakeSystemIcmpEcho();
   QtConnector connector(
       FormBackends{*store, *launcher, SystemDataProtection(), *http, *echo, loaded.config, executable});
-  QObject::connect(&instance, &SingleInstance::activationRequested, [&connector] { connector.Window().BringToFront(); });
+  QtDescriptorWatch watch;
+  instance.Answer(watch, [&connector](const instance::ActivationRequest& request) {
+    connector.Window().BringToFront(request);
+  });
   // A copy started while this one shuts down takes over as soon as the window has closed.
-  QObject::connect(&app, &QGuiApplication::lastWindowClosed, &instance, &SingleInstance::Release);
+  QObject::connect(&app, &QGuiApplication::lastWindowClosed, [&instance] { instance.Release(); });
   // The end of the session closes the window as the user would: its close saves the settings.
   QObject::connect(&session_signals, &SessionSignals::closeRequested, [] { QApplication::closeAllWindows(); });
   QObject::connect(&session_signals, &SessionSignals::childExited, [&launcher] { launcher->CollectExited(); });
   WatchFirstPaintForBenchmark(connector.Window());
   connector.Show();
-  return QApplication::exec();
+  const int exit_code = QApplication::exec();
+  instance.Release();  // while the watch it answers through is still there
+  return exit_code;
 }

@@ -25,6 +25,7 @@ QtConnector::QtConnector(FormBackends b) : window_(std::make_unique<ConnectorWin
   window_->on_first_show = [this] {
     form_->FormShow();
     binding_->Sync();
+    binding_->FocusStartingControl();
   };
   window_->on_first_activate = [this] {
     if (closed_) return;
@@ -32,16 +33,14 @@ QtConnector::QtConnector(FormBackends b) : window_(std::make_unique<ConnectorWin
     binding_->Sync();
   };
   window_->on_close = [this] { Closing(); };
+  // The idle and input hooks only arm and disarm the idle close's timer: nothing shown changes, so
+  // a mouse move draws nothing.
   hooks_ = std::make_unique<AppEventHooks>(
       [this] {
-        if (closed_) return;
-        form_->AppEventsIdle();
-        binding_->Sync();
+        if (!closed_) form_->AppEventsIdle();
       },
       [this](unsigned message) {
-        if (closed_) return;
-        form_->AppEventsMessage(message);
-        binding_->Sync();
+        if (!closed_) form_->AppEventsMessage(message);
       });
 }
 

@@ -21,13 +21,22 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+struct BoxKind {
+  QMessageBox::Icon icon;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton default_button;
+};
+
 // Owned by the window: modal to it, centred on it. A box without a caption of its own carries the
-// window's, never the program's file name that the system would show instead.
-int Box(QWidget& owner, QMessageBox::Icon icon, const std::string& text, const std::string& caption,
-        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
-  QMessageBox box(icon, caption.empty() ? owner.windowTitle() : Q(caption), Q(text), buttons, &owner);
-  box.setDefaultButton(default_button);
+// window's, never the program's file name that the system would show instead. Its text is shown as
+// it stands: a host name or a system error that looks like markup is not formatted.
+int Box(QWidget& owner, const BoxKind& kind, const std::string& text, const std::string& caption, bool on_top) {
+  QMessageBox box(kind.icon, caption.empty() ? owner.windowTitle() : Q(caption), Q(text), kind.buttons, &owner);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(kind.default_button);
   box.setWindowModality(Qt::WindowModal);
+  // Set before the box's native window exists; the main window itself is never rebuilt for it.
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, on_top);
   return box.exec();
 }
 
@@ -39,16 +48,16 @@ QtFormHost::QtFormHost(ConnectorWindow& window, std::function<void(FormTimer)> e
 }
 
 void QtFormHost::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
-  Box(window_, ToQt(icon), text, caption, QMessageBox::Ok, QMessageBox::Ok);
+  Box(window_, {ToQt(icon), QMessageBox::Ok, QMessageBox::Ok}, text, caption, boxes_on_top_);
 }
 
 bool QtFormHost::AskYesNo(const std::string& text, const std::string& caption) {
-  return Box(window_, QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-         QMessageBox::Yes;
+  const BoxKind question{QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes};
+  return Box(window_, question, text, caption, boxes_on_top_) == QMessageBox::Yes;
 }
 
 void QtFormHost::ReportError(const std::string& text) {
-  Box(window_, QMessageBox::Critical, text, {}, QMessageBox::Ok, QMessageBox::Ok);
+  Box(window_, {QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok}, text, {}, boxes_on_top_);
 }
 
 void QtFormHost::SetTimer(FormTimer timer, bool enabled, int interval_ms) {
@@ -72,15 +81,12 @@ void QtFormHost::FocusControl(ControlId control) { window_.Control(control)->set
 
 void QtFormHost::SetClipboardText(const std::string& text) { QApplication::clipboard()->setText(Q(text)); }
 
-void QtFormHost::SetStayOnTop(bool on_top) {
-  if (StayOnTop() == on_top) return;
-  const bool visible = window_.isVisible();
-  window_.setWindowFlag(Qt::WindowStaysOnTopHint, on_top);
-  // Changing the window's flags hides it.
-  if (visible) window_.show();
-}
+// Staying on top is asked for around a question: the boxes shown meanwhile stay on top. Changing
+// the main window's own flag would make Qt destroy and rebuild its native window (flicker, a new
+// task-bar entry, and on Wayland maybe a new place).
+void QtFormHost::SetStayOnTop(bool on_top) { boxes_on_top_ = on_top; }
 
-bool QtFormHost::StayOnTop() const { return window_.windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+bool QtFormHost::StayOnTop() const { return boxes_on_top_; }
 
 void QtFormHost::OpenUrl(const std::string& url) { QDesktopServices::openUrl(QUrl(Q(url), QUrl::StrictMode)); }
 

@@ -38,6 +38,7 @@ class QtFormHost final : public QObject, public FormHost {
   QTimer& TimerOf(FormTimer timer) { return timer == FormTimer::Idle ? idle_ : diag_; }
 
   ConnectorWindow& window_;
+  bool boxes_on_top_ = false;
   QTimer idle_;
   QTimer diag_;
 };

@@ -208,8 +208,10 @@ TEST_F(CreateTest, EveryTranslatedControlFollowsTheLanguage) {
         f.cbBitmapcachepersistenable.caption, f.cbCompression.caption};
   };
   const std::vector<std::string> russian = texts();
+  EXPECT_EQ(f.InterfaceLanguage(), "ru");
   f.cbLang.item_index = 1;
   f.cbLangChange();
+  EXPECT_EQ(f.InterfaceLanguage(), "en");
   const std::vector<std::string> english = texts();
   for (std::size_t i = 0; i < russian.size(); ++i) {
     EXPECT_FALSE(english[i].empty()) << i;
@@ -225,8 +227,49 @@ TEST_F(CreateTest, AnUnknownLanguageShowsRussianAndIsKept) {
   TQorForm& f = Create();
   EXPECT_EQ(f.cbLang.item_index, 0);
   EXPECT_EQ(f.bConnect.caption, "Подключиться");
+  EXPECT_EQ(f.InterfaceLanguage(), "ru") << "the language of the texts shown";
   f.FormClose();
   EXPECT_EQ(std::get<std::string>(store_.values.at("language")), "de");
+}
+
+// The keyboard starts where typing is still needed: the password box only when the user name came
+// from the store and the password did not.
+TEST_F(CreateTest, TheKeyboardStartsInTheFirstBoxStillToFill) {
+  // A round trip through the store leaves a password the cipher can read back.
+  store_.values = {{"save_cred", 1}};
+  Create().ePassword.text = SecretText("pw");
+  form_->eUser.text = "ivanov";
+  form_->FormClose();
+  const auto remembered = store_.values;
+  ASSERT_NE(std::get<std::string>(remembered.at("password_51")), "");
+
+  struct Case {
+    const char* what;
+    std::function<void(MemoryStore&)> store;
+    ControlId expected;
+  };
+  const Case cases[] = {
+      {"nothing remembered", [](MemoryStore& s) { s.values.clear(); }, ControlId::eUser},
+      {"user name and password remembered", [&](MemoryStore& s) { s.values = remembered; }, ControlId::eUser},
+      {"user name only", [&](MemoryStore& s) {
+         s.values = remembered;
+         s.values["password_51"] = std::string();
+       }, ControlId::ePassword},
+      {"a password that cannot be read", [&](MemoryStore& s) {
+         s.values = remembered;
+         s.values["password_51"] = std::string("zz");
+       }, ControlId::ePassword},
+      {"a user name kept without remembering", [&](MemoryStore& s) {
+         s.values = remembered;
+         s.values["save_cred"] = 0;
+       }, ControlId::eUser},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_.reset();
+    c.store(store_);
+    EXPECT_EQ(Create().StartingFocus(), c.expected);
+  }
 }
 
 }  // namespace

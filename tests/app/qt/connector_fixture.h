@@ -3,6 +3,7 @@
 // A connector window over the real window logic, with the settings and the protection key in a
 // fresh home folder, loopback entry points, and stand-ins for the network and the RDP client.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +47,9 @@ inline DeploymentConfig LoopbackConfig() {
 
 class ConnectorFixture {
  public:
-  ConnectorFixture()
-      : store_(OpenUserSettingsStore()),
+  // `stored` writes settings before the window is created, as an earlier run would have left them.
+  explicit ConnectorFixture(const std::function<void(SettingsStore&)>& stored = {})
+      : store_(Stored(OpenUserSettingsStore(), stored)),
         protection_(MakeKeyFileProtection(folders_.home() / "protection.key")),
         connector_(std::make_unique<QtConnector>(FormBackends{*store_, launcher_, *protection_, http_, echo_,
                                                                    LoopbackConfig(), "/opt/test/brannoway-connector"})) {}
@@ -56,6 +58,12 @@ class ConnectorFixture {
   RecordingLauncher& launcher() { return launcher_; }
 
  private:
+  static std::unique_ptr<SettingsStore> Stored(std::unique_ptr<SettingsStore> store,
+                                               const std::function<void(SettingsStore&)>& stored) {
+    if (stored) stored(*store);
+    return store;
+  }
+
   TestUserFolders folders_;
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<DataProtection> protection_;

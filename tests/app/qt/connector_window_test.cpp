@@ -21,6 +21,13 @@ namespace {
 
 int Px(const ConnectorWindow& w, int v) { return static_cast<int>(std::lround(v * w.Scale())); }
 
+// Keys reach the focus only in the active window.
+bool ShowActive(ConnectorWindow& w) {
+  w.show();
+  w.activateWindow();
+  return QTest::qWaitForWindowActive(&w);
+}
+
 TEST(ConnectorWindow, ThreePagesHoldEveryControlOfTheLayoutAtItsPlace) {
   ConnectorWindow w;
   EXPECT_EQ(w.Pages()->count(), 3);
@@ -52,9 +59,7 @@ TEST(ConnectorWindow, ThreePagesHoldEveryControlOfTheLayoutAtItsPlace) {
 
 TEST(ConnectorWindow, TabMovesThroughEachPageInTheLayoutsOrder) {
   ConnectorWindow w;
-  w.show();
-  w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(ShowActive(w));
   for (const ControlLayout& c : kWindowLayout) {
     if (c.tab_order < 0) continue;
     for (const ControlLayout& next : kWindowLayout) {
@@ -63,6 +68,22 @@ TEST(ConnectorWindow, TabMovesThroughEachPageInTheLayoutsOrder) {
       w.Control(c.id)->setFocus(Qt::TabFocusReason);
       QTest::keyClick(w.Control(c.id), Qt::Key_Tab);
       EXPECT_EQ(QApplication::focusWidget(), w.Control(next.id)) << c.name << " -> " << next.name;
+    }
+  }
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab switch pages wherever the keyboard is, a list included.
+TEST(ConnectorWindow, CtrlTabSwitchesPagesFromEveryControl) {
+  ConnectorWindow w;
+  ASSERT_TRUE(ShowActive(w));
+  for (const ControlLayout& c : kWindowLayout) {
+    if (c.tab_order < 0) continue;
+    for (const auto& [modifiers, step] : {std::pair{Qt::KeyboardModifiers(Qt::ControlModifier), 1}, std::pair{Qt::ControlModifier | Qt::ShiftModifier, 2}}) {
+      const int page = static_cast<int>(c.page);
+      w.Pages()->setCurrentIndex(page);
+      w.Control(c.id)->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(w.Control(c.id), modifiers & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+      EXPECT_EQ(w.Pages()->currentIndex(), (page + step) % 3) << c.name << (step == 1 ? " Ctrl+Tab" : " Ctrl+Shift+Tab");
     }
   }
 }

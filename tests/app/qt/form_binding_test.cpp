@@ -21,6 +21,7 @@
 #include "app/qt/connector_window.h"
 #include "app/qt/form_binding.h"
 #include "app/qt/qt_form_host.h"
+#include "box_watch.h"
 #include "connector_fixture.h"
 
 namespace {
@@ -108,14 +109,16 @@ TEST_F(FormBindingTest, UserEventsReachTheirHandlers) {
   EXPECT_NE(widget<QPushButton>(ControlId::bConnect)->text(), russian);
   EXPECT_EQ(widget<QPushButton>(ControlId::bConnect)->text(), Q(form().bConnect.caption));
 
-  // Connect with an empty user name turns its label red; typing in the box turns it black again.
+  // Connect with an empty user name turns its label red; typing in the box gives it the theme's
+  // text colour again.
+  const QColor theme = widget<QLabel>(ControlId::lServer)->palette().color(QPalette::WindowText);
   w.Pages()->setCurrentIndex(0);
   QTest::mouseClick(widget<QPushButton>(ControlId::bConnect), Qt::LeftButton);
   EXPECT_EQ(widget<QLabel>(ControlId::lUser)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_TRUE(fixture_.launcher().requests.empty());
   QTest::keyClicks(widget<QLineEdit>(ControlId::eUser), "ann");
   EXPECT_EQ(form().eUser.text, "ann");
-  EXPECT_EQ(widget<QLabel>(ControlId::lUser)->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+  EXPECT_EQ(widget<QLabel>(ControlId::lUser)->palette().color(QPalette::WindowText), theme);
 }
 
 TEST_F(FormBindingTest, TheLogsCopyCommandsReachTheClipboardAndTheCaret) {
@@ -140,48 +143,34 @@ TEST_F(FormBindingTest, ShowingTheWindowArmsTheStartUpTimer) {
 }
 
 // Every box belongs to the window: modal to it, centred on it, and with the window's caption unless
-// it has one of its own.
+// it has one of its own. Its text is shown as it stands, even where it looks like markup.
 TEST_F(FormBindingTest, MessageBoxesBelongToTheWindowAndCarryItsCaption) {
   ConnectorWindow& window = c().Window();
   c().Show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  struct Seen {
-    QString caption;
-    QWidget* owner = nullptr;
-    bool modal = false;
-    QPoint centre;
-  };
-  const auto shown = [&](const std::function<void()>& show) {
-    Seen seen;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      seen = {box->windowTitle(), box->parentWidget(), box->isModal(), box->frameGeometry().center()};
-      box->done(QMessageBox::Ok);
-    });
-    poll.start(20);
-    show();
-    return seen;
-  };
+  static constexpr char kText[] = "Invalid host <b>rd1</b> &amp; <i>";
   const struct {
     const char* name;
     std::function<void()> show;
     QString caption;
   } cases[] = {
-      {"no caption of its own", [&] { c().Host().ShowMessage("text", "", MessageIcon::Error); }, window.windowTitle()},
-      {"a caption of its own", [&] { c().Host().ShowMessage("text", "ShGetFolderPath", MessageIcon::None); },
+      {"no caption of its own", [&] { c().Host().ShowMessage(kText, "", MessageIcon::Error); }, window.windowTitle()},
+      {"a caption of its own", [&] { c().Host().ShowMessage(kText, "ShGetFolderPath", MessageIcon::None); },
        "ShGetFolderPath"},
-      {"the error report", [&] { c().Host().ReportError("text"); }, window.windowTitle()},
+      {"the error report", [&] { c().Host().ReportError(kText); }, window.windowTitle()},
+      {"the question", [&] { c().Host().AskYesNo(kText, ""); }, window.windowTitle()},
   };
   ASSERT_FALSE(window.windowTitle().isEmpty());
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    const Seen seen = shown(k.show);
+    const SeenBox seen = AnswerBox(k.show);
+    ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.caption, k.caption);
     EXPECT_EQ(seen.owner, &window);
     EXPECT_TRUE(seen.modal);
     EXPECT_LE((seen.centre - window.frameGeometry().center()).manhattanLength(), 4);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.text, kText);
   }
 }
 

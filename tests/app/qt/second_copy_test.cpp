@@ -13,7 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/qt/connector_window.h"
-#include "app/qt/single_instance.h"
+#include "app/qt/qt_descriptor_watch.h"
+#include "app/instance/local_rendezvous.h"
 #include "config/deployment_config.h"
 #include "session/profile_fields.h"
 #include "settings/settings_io.h"
@@ -37,9 +38,14 @@ class SecondCopyTest : public ::testing::Test {
 
   fs::path App() const { return dir_.path() / "app" / "brannoway-connector"; }
 
-  bool HasSocket() const {
-    for (const auto& entry : fs::directory_iterator(Runtime())) {
-      if (entry.path().extension() == ".sock") return true;
+  // The copy running from App() answers: its window is up and its event loop runs.
+  bool Answers(const QProcess& copy) const {
+    QElapsedTimer clock;
+    clock.start();
+    instance::LocalRendezvous probe(App(), Runtime());
+    while (copy.state() == QProcess::Running && clock.elapsed() < 60000) {
+      if (probe.ActivateRunningCopy(instance::ActivationRequest{}, 250)) return true;
+      QCoreApplication::processEvents();  // lets the state of an ended copy arrive
     }
     return false;
   }
@@ -57,9 +63,11 @@ class SecondCopyTest : public ::testing::Test {
   }
 
   // Runs a later copy to its end while this process keeps serving its own events.
-  int RunSecondCopy() {
+  int RunSecondCopy(const QProcessEnvironment& extra = {}) {
     QProcess second;
-    second.setProcessEnvironment(Environment("second-home"));
+    QProcessEnvironment env = Environment("second-home");
+    for (const QString& name : extra.keys()) env.insert(name, extra.value(name));
+    second.setProcessEnvironment(env);
     second.start(QString::fromStdString(App().string()), {});
     EXPECT_TRUE(second.waitForStarted());
     QElapsedTimer clock;
@@ -81,17 +89,7 @@ TEST_F(SecondCopyTest, TheSecondRealCopyEndsWithZeroAndTouchesNoSetting) {
   first.setProcessEnvironment(Environment("first-home"));
   first.start(QString::fromStdString(App().string()), {});
   ASSERT_TRUE(first.waitForStarted());
-  // The first copy is ready once its socket is there.
-  QElapsedTimer clock;
-  clock.start();
-  const auto has_socket = [&] {
-    for (const auto& entry : fs::directory_iterator(Runtime())) {
-      if (entry.path().extension() == ".sock") return true;
-    }
-    return false;
-  };
-  while (!has_socket() && clock.elapsed() < 60000) QTest::qWait(20);
-  ASSERT_TRUE(has_socket()) << first.readAllStandardError().toStdString();
+  ASSERT_TRUE(Answers(first)) << first.readAllStandardError().toStdString();
 
   EXPECT_EQ(RunSecondCopy(), 0);
   EXPECT_TRUE(SecondCopyLeftNoTrace());
@@ -107,10 +105,7 @@ TEST_F(SecondCopyTest, SessionEndSavesAndACopyStartedMeanwhileRuns) {
   first.setProcessEnvironment(Environment("home"));
   first.start(QString::fromStdString(App().string()), {});
   ASSERT_TRUE(first.waitForStarted());
-  QElapsedTimer clock;
-  clock.start();
-  while (!HasSocket() && clock.elapsed() < 60000) QTest::qWait(20);
-  ASSERT_TRUE(HasSocket()) << first.readAllStandardError().toStdString();
+  ASSERT_TRUE(Answers(first)) << first.readAllStandardError().toStdString();
   const fs::path settings = dir_.path() / "home" / "config" / "Brannoway Remote Connector" / "settings.json";
   ASSERT_FALSE(fs::exists(settings)) << "nothing is written before the close";
 
@@ -124,9 +119,7 @@ TEST_F(SecondCopyTest, SessionEndSavesAndACopyStartedMeanwhileRuns) {
   EXPECT_EQ(first.exitCode(), 0);
   EXPECT_TRUE(fs::exists(settings)) << "SIGTERM ended the first copy without saving";
 
-  clock.restart();
-  while (!HasSocket() && second.state() == QProcess::Running && clock.elapsed() < 60000) QTest::qWait(20);
-  EXPECT_TRUE(HasSocket()) << "the second copy did not take over";
+  EXPECT_TRUE(Answers(second)) << "the second copy did not take over";
   ASSERT_EQ(second.state(), QProcess::Running) << "the second copy ended silently";
   fs::remove(settings);
   second.terminate();
@@ -174,20 +167,44 @@ TEST_F(SecondCopyTest, SessionEndWhileAnErrorBoxShowsSavesAndEnds) {
   EXPECT_TRUE(fs::exists(settings)) << "the settings were not saved";
 }
 
-TEST_F(SecondCopyTest, TheFirstCopysWindowIsRestoredAndRaised) {
+// The launch tokens of the later copy travel to the first, which uses them for its window.
+TEST_F(SecondCopyTest, TheFirstCopysWindowIsRestoredAndRaisedWithTheLaunchTokens) {
   // This process plays the first copy of the same executable.
-  SingleInstance first(App(), Runtime());
+  QtDescriptorWatch watch;
+  instance::LocalRendezvous first(App(), Runtime());
   ASSERT_TRUE(first.Claim());
   ConnectorWindow window;
-  QObject::connect(&first, &SingleInstance::activationRequested, &window, &ConnectorWindow::BringToFront);
+  std::vector<instance::ActivationRequest> requests;
+  first.Answer(watch, [&](const instance::ActivationRequest& request) {
+    requests.push_back(request);
+    window.BringToFront(request);
+  });
   window.showMinimized();
   ASSERT_TRUE(window.isMinimized());
 
-  EXPECT_EQ(RunSecondCopy(), 0);
+  QProcessEnvironment launch;
+  launch.insert("XDG_ACTIVATION_TOKEN", "token-of-the-launch");
+  launch.insert("DESKTOP_STARTUP_ID", "launcher-1_TIME42");
+  EXPECT_EQ(RunSecondCopy(launch), 0);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], (instance::ActivationRequest{"token-of-the-launch", "launcher-1_TIME42"}));
   EXPECT_FALSE(window.isMinimized());
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
   EXPECT_TRUE(SecondCopyLeftNoTrace());
+  EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << "the token is not left for a child";
+  first.Release();
+}
+
+// The window binary serves the single instance on a plain Unix socket: Qt's network module (and
+// the libraries it pulls in) is not loaded at start.
+TEST(Program, DoesNotLinkQtNetwork) {
+  QProcess readelf;
+  readelf.start("readelf", {"--dynamic", CONNECTOR_PATH});
+  ASSERT_TRUE(readelf.waitForFinished(60000));
+  const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
+  ASSERT_TRUE(needed.contains("libQt6Widgets")) << needed.toStdString();
+  EXPECT_FALSE(needed.contains("Qt6Network")) << needed.toStdString();
 }
 
 }  // namespace
