@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/delay_load_win.h"
 #include "common/folders.h"
 #include "common/system_error.h"
 
@@ -11,7 +12,8 @@ namespace folders {
 Lookup LocalAppData() {
   Lookup result;
   char buffer[MAX_PATH] = {};
-  if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer) != 0) {
+  if (!SystemDllLoaded(L"shell32.dll") ||
+      SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer) != 0) {
     result.error = syserr::Text(syserr::LastError());
     return result;
   }

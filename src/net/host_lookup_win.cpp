@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/delay_load_win.h"
 #include "net/host_lookup.h"
 
 namespace {
 
 // Each call holds Winsock itself: an abandoned lookup may outlive every other user of it.
 struct WinsockSession {
-  WinsockSession() { ok = WSAStartup(MAKEWORD(2, 2), &data) == 0; }
+  WinsockSession() { ok = SystemDllLoaded(L"ws2_32.dll") && WSAStartup(MAKEWORD(2, 2), &data) == 0; }
   ~WinsockSession() {
     if (ok) WSACleanup();
   }

@@ -9,15 +9,19 @@
 #include <utility>
 #include <vector>
 
+#include "common/delay_load_win.h"
 #include "net/icmp_echo.h"
 #include "net/pending_echo_win.h"
 
 namespace {
 
 struct WinsockSession {
-  WinsockSession() { WSAStartup(MAKEWORD(2, 2), &data); }
-  ~WinsockSession() { WSACleanup(); }
+  WinsockSession() { ok = SystemDllLoaded(L"ws2_32.dll") && WSAStartup(MAKEWORD(2, 2), &data) == 0; }
+  ~WinsockSession() {
+    if (ok) WSACleanup();
+  }
   WSADATA data{};
+  bool ok = false;
 };
 
 std::optional<sockaddr_storage> ToStorage(const std::optional<SocketAddress>& found) {
@@ -122,7 +126,9 @@ class WinIcmpEcho : public IcmpEcho {
   explicit WinIcmpEcho(HostResolver resolver) : resolver_(std::move(resolver)) {}
 
   EchoReply Echo(const std::string& host, int ttl, std::uint32_t timeout_ms, std::stop_token stop) override {
-    if (stop.stop_requested()) return {};
+    // Held per request: made at the program's start, it would load Winsock before the window.
+    WinsockSession winsock;
+    if (stop.stop_requested() || !winsock.ok || !SystemDllLoaded(L"iphlpapi.dll")) return {};
     const auto to = ToStorage(LookupHost(resolver_, host, std::chrono::milliseconds(timeout_ms), stop));
     if (!to || stop.stop_requested()) return {};
     if (to->ss_family == AF_INET6) return EchoV6(reinterpret_cast<const sockaddr_in6&>(*to), ttl, timeout_ms, stop);
@@ -130,7 +136,6 @@ class WinIcmpEcho : public IcmpEcho {
   }
 
  private:
-  WinsockSession winsock_;
   HostResolver resolver_;
 };
 
