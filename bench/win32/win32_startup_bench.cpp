@@ -1,25 +1,38 @@
-// Start-up of the Windows program against an empty Win32 window from the same tree, each started
-// the same way in the same Wine state: time from process start to its first window shown, the
-// peak memory once it is shown, and the size of the executable. Prints figures; asserts nothing.
+// Start-up of the Windows program against a bare Win32 window with the same pages and controls, both
+// started the same way in the same Wine state, in interleaved rounds after a warm-up: time from
+// process start to its first window shown, the processor time spent by then, the peak memory once
+// the window has settled, and the DLLs each has loaded when its window first shows. Prints figures;
+// asserts nothing.
+//   scripts/with-wine.sh wine build/mingw/bench/win32/win32_startup_bench.exe [rounds]
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 9;
+constexpr int kDefaultRounds = 9;
 
 struct Sample {
-  double map_ms = 0;
+  double window_ms = 0;
+  double cpu_ms = 0;
   double peak_mib = 0;
+};
+
+struct Program {
+  const char* name;
+  std::filesystem::path exe;
+  std::vector<Sample> samples;
+  std::set<std::string> dlls;  // lower-case names, loaded when the first window showed
 };
 
 HWND ShownWindowOf(DWORD pid) {
@@ -40,7 +53,35 @@ HWND ShownWindowOf(DWORD pid) {
   return s.found;
 }
 
-bool RunOnce(const std::filesystem::path& exe, Sample& out) {
+double ProcessorMs(HANDLE process) {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
+  const auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return (ticks(kernel) + ticks(user)) / 10000.0;
+}
+
+std::set<std::string> LoadedDlls(HANDLE process) {
+  std::vector<HMODULE> modules(1024);
+  DWORD needed = 0;
+  if (!EnumProcessModulesEx(process, modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed,
+                            LIST_MODULES_ALL)) {
+    return {};
+  }
+  modules.resize(std::min<std::size_t>(modules.size(), needed / sizeof(HMODULE)));
+  std::set<std::string> names;
+  for (HMODULE m : modules) {
+    char name[MAX_PATH] = {};
+    if (!GetModuleBaseNameA(process, m, name, MAX_PATH)) continue;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".exe") == 0) continue;
+    names.insert(lower);
+  }
+  return names;
+}
+
+// One start: the figures, and the DLLs loaded at the first window when `dlls` is given.
+bool RunOnce(const std::filesystem::path& exe, Sample& out, std::set<std::string>* dlls) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -54,7 +95,9 @@ bool RunOnce(const std::filesystem::path& exe, Sample& out) {
   while (!(window = ShownWindowOf(pi.dwProcessId))) {
     if (WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0 || Clock::now() - start > std::chrono::seconds(60)) break;
   }
-  out.map_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  out.window_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  out.cpu_ms = ProcessorMs(pi.hProcess);
+  if (dlls) *dlls = LoadedDlls(pi.hProcess);
   // Memory once the window has settled: drawn, and the first activation run.
   Sleep(500);
   PROCESS_MEMORY_COUNTERS counters{};
@@ -68,30 +111,47 @@ bool RunOnce(const std::filesystem::path& exe, Sample& out) {
 }
 
 double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  return v[v.size() / 2];
 }
 
-struct Figures {
-  double map_ms, peak_mib, size_mib;
-};
+std::vector<double> Column(const Program& p, double Sample::*field) {
+  std::vector<double> v;
+  for (const Sample& s : p.samples) v.push_back(s.*field);
+  return v;
+}
 
-Figures Measure(const std::filesystem::path& exe) {
-  std::vector<double> maps, peaks;
-  Sample warm;
-  RunOnce(exe, warm);  // the first start after a build pays for loading the file from disk
-  for (int i = 0; i < kRuns; ++i) {
-    Sample s;
-    if (!RunOnce(exe, s)) std::printf("  %s: no window\n", exe.filename().string().c_str());
-    maps.push_back(s.map_ms);
-    peaks.push_back(s.peak_mib);
+// The ratio of the medians, and the range of the rounds' own ratios.
+void PrintRatio(const char* what, const Program& mine, const Program& bare, double Sample::*field) {
+  const std::vector<double> a = Column(mine, field), b = Column(bare, field);
+  std::vector<double> rounds;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (b[i] > 0) rounds.push_back(a[i] / b[i]);
   }
-  return {Median(maps), Median(peaks), std::filesystem::file_size(exe) / 1048576.0};
+  if (rounds.empty() || Median(b) <= 0) return;
+  std::printf("  %-14s %5.2f x   (rounds %.2f-%.2f)\n", what, Median(a) / Median(b),
+              *std::min_element(rounds.begin(), rounds.end()), *std::max_element(rounds.begin(), rounds.end()));
+}
+
+void PrintDlls(const char* title, const std::set<std::string>& dlls) {
+  std::printf("%s (%zu):", title, dlls.size());
+  std::size_t column = 100;
+  for (const std::string& d : dlls) {
+    if (column + d.size() + 1 > 100) {
+      std::printf("\n   ");
+      column = 3;
+    }
+    std::printf(" %s", d.c_str());
+    column += d.size() + 1;
+  }
+  std::printf("\n");
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
   // The program in a folder of its own with a loopback-only configuration.
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
@@ -102,23 +162,40 @@ int main() {
   std::ofstream(folder / "connector.json") << R"({"entry_points": ["127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"],
  "excluded_entry_point": "127.0.0.2", "reference_host": "127.0.0.8", "update_server": "http://127.0.0.1:1"})";
 
-  const Figures empty = Measure(EMPTY_WINDOW_EXE);
-  const Figures empty_manifest = Measure(EMPTY_WINDOW_MANIFEST_EXE);
-  const Figures program = Measure(connector);
-  const auto row = [](const char* name, const Figures& f) {
-    std::printf("%-32s %10.1f ms      %7.1f MiB    %6.2f MiB\n", name, f.map_ms, f.peak_mib, f.size_mib);
-  };
-  const auto ratio = [&](const char* name, const Figures& base) {
-    std::printf("%-32s %10.2f x       %7.2f x\n", name, program.map_ms / base.map_ms,
-                base.peak_mib > 0 ? program.peak_mib / base.peak_mib : 0.0);
-  };
-  std::printf("median of %d starts              first window shown  peak memory   executable\n", kRuns);
-  row("empty Win32 window", empty);
-  row("empty window, program manifest", empty_manifest);
-  row("brannoway-connector.exe", program);
-  ratio("ratio to the empty window", empty);
-  ratio("ratio to it with the manifest", empty_manifest);
-  std::printf("goals: first window and peak memory <= 1.3 x the empty window; executable <= 3 MiB\n");
+  Program bare{"bare Win32 window", BARE_WINDOW_EXE, {}, {}};
+  Program mine{"brannoway-connector.exe", connector, {}, {}};
+  // The warm-up pays for reading the files from disk; it also lists the DLLs.
+  for (Program* p : {&bare, &mine}) {
+    Sample ignored;
+    if (!RunOnce(p->exe, ignored, &p->dlls)) std::printf("%s: no window in the warm-up\n", p->name);
+  }
+  // Interleaved, the order swapped every round, so a change in the machine's load meets both alike.
+  for (int r = 0; r < rounds; ++r) {
+    for (Program* p : r % 2 == 0 ? std::vector<Program*>{&bare, &mine} : std::vector<Program*>{&mine, &bare}) {
+      Sample s;
+      if (!RunOnce(p->exe, s, nullptr)) std::printf("%s: no window in round %d\n", p->name, r + 1);
+      p->samples.push_back(s);
+    }
+  }
+
+  std::printf("medians of %d interleaved rounds   first window   processor   peak memory   executable\n", rounds);
+  for (const Program* p : {&bare, &mine}) {
+    std::printf("%-32s %9.1f ms %8.1f ms  %8.1f MiB  %7.2f MiB\n", p->name, Median(Column(*p, &Sample::window_ms)),
+                Median(Column(*p, &Sample::cpu_ms)), Median(Column(*p, &Sample::peak_mib)),
+                std::filesystem::file_size(p->exe) / 1048576.0);
+  }
+  std::printf("ratio of the connector to the bare window (goal: at most 1.10 each):\n");
+  PrintRatio("first window", mine, bare, &Sample::window_ms);
+  PrintRatio("processor", mine, bare, &Sample::cpu_ms);
+  PrintRatio("peak memory", mine, bare, &Sample::peak_mib);
+
+  PrintDlls("DLLs at the first window, bare window", bare.dlls);
+  PrintDlls("DLLs at the first window, connector", mine.dlls);
+  std::set<std::string> extra;
+  for (const std::string& d : mine.dlls) {
+    if (!bare.dlls.count(d)) extra.insert(d);
+  }
+  PrintDlls("  of them beyond the bare window's", extra);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return 0;
