@@ -15,10 +15,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the binary links (Qt, OpenSSL, the C++ runtime) come from dpkg-shlibdeps; the RDP
-# client it starts, Qt's X11 platform plugin and libcurl (loaded at the first HTTP request) are not
-# linked, so they are named here.
+# The libraries the binary links (Qt, the C++ runtime) come from dpkg-shlibdeps; the RDP client it
+# starts, Qt's X11 platform plugin, libcurl (loaded at the first HTTP request) and OpenSSL's libcrypto
+# (loaded at the first use of a password's cipher) are not linked, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "freerdp2-x11 | freerdp3-x11, qt6-qpa-plugins, libcurl4")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "freerdp2-x11 | freerdp3-x11, qt6-qpa-plugins, libcurl4, libssl3")
 
 include(CPack)
