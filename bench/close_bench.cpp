@@ -40,7 +40,7 @@ struct Window {
     form = std::make_unique<TQorForm>(s);
     form->FormCreate();
     form->eUser.text = "ivanov";
-    form->ePassword.text = "pw";
+    form->ePassword.text = SecretText("pw");
     form->FormShow();
     form->TimerDiagTimer();
   }

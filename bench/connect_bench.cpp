@@ -30,7 +30,7 @@ void BM_ConnectFixedHost(benchmark::State& state) {
   TQorForm form(services);
   form.FormCreate();
   form.eUser.text = "ivanov";
-  form.ePassword.text = "correct horse battery staple";
+  form.ePassword.text = SecretText("correct horse battery staple");
   for (auto _ : state) {
     form.bConnectClick();
     if (launcher.requests.empty()) state.SkipWithError("no client was started");

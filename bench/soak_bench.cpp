@@ -119,7 +119,7 @@ int main() {
   TQorForm form(s);
   form.FormCreate();
   form.eUser.text = "ivanov";
-  form.ePassword.text = "correct horse battery staple";
+  form.ePassword.text = SecretText("correct horse battery staple");
 
   Soak("Connect with a stand-in client", 1000, 100, [&] {
     form.bConnectClick();
