@@ -1,34 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <link.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "common/secret_text.h"
 #include "settings/aes_block.h"
+#include "support/loaded_library.h"
 
 namespace {
-
-bool LibcryptoIsLoaded() {
-  bool found = false;
-  ::dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        if (info->dlpi_name && std::string(info->dlpi_name).find("libcrypto") != std::string::npos) {
-          *static_cast<bool*>(data) = true;
-        }
-        return 0;
-      },
-      &found);
-  return found;
-}
 
 // Nothing maps OpenSSL's libcrypto before a cipher is needed, wiping a secret included; the first
 // cipher loads it and computes as OpenSSL does. Each ctest test runs in a process of its own.
 TEST(CryptoLoader, LibcryptoIsLoadedByTheFirstCipherNotByTheProgramsStartOrAWipe) {
   { SecretText password("Secret word 1"); }
-  EXPECT_FALSE(LibcryptoIsLoaded());
+  EXPECT_FALSE(LibraryIsLoaded("libcrypto"));
 
   // FIPS-197, appendix C.1: AES-128.
   const std::array<std::uint8_t, 16> key = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
@@ -37,7 +23,7 @@ TEST(CryptoLoader, LibcryptoIsLoadedByTheFirstCipherNotByTheProgramsStartOrAWipe
                                         0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
   const AesBlock aes(key);
   aes.Encrypt(block.data());
-  EXPECT_TRUE(LibcryptoIsLoaded());
+  EXPECT_TRUE(LibraryIsLoaded("libcrypto"));
   const std::array<std::uint8_t, 16> expected = {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
                                                  0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
   EXPECT_EQ(block, expected);
