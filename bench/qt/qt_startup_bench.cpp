@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "startup_figures.h"
+
 extern char** environ;
 
 namespace {
@@ -121,44 +123,10 @@ Run Measure(const fs::path& program, const fs::path& home, const Screen& screen,
   return run;
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 std::vector<double> Column(const Program& p, double Run::*field) {
   std::vector<double> v;
-  for (const Run& r : p.runs) {
-    if (r.ok) v.push_back(r.*field);
-  }
+  for (const Run& r : p.runs) v.push_back(r.ok ? r.*field : 0.0);
   return v;
-}
-
-// The ratio of the medians, and the range of the rounds' own ratios.
-void PrintRatio(const char* what, const Program& mine, const Program& bare, double Run::*field) {
-  std::vector<double> rounds;
-  for (std::size_t i = 0; i < std::min(mine.runs.size(), bare.runs.size()); ++i) {
-    if (mine.runs[i].ok && bare.runs[i].ok && bare.runs[i].*field > 0) rounds.push_back(mine.runs[i].*field / bare.runs[i].*field);
-  }
-  const double base = Median(Column(bare, field));
-  if (rounds.empty() || base <= 0) return;
-  std::printf("    %-12s %5.2f   (rounds %.2f-%.2f)\n", what, Median(Column(mine, field)) / base,
-              *std::min_element(rounds.begin(), rounds.end()), *std::max_element(rounds.begin(), rounds.end()));
-}
-
-void PrintLibraries(const char* title, const std::set<std::string>& names) {
-  std::printf("  %s (%zu):", title, names.size());
-  std::size_t column = 100;
-  for (const std::string& name : names) {
-    if (column + name.size() + 1 > 100) {
-      std::printf("\n     ");
-      column = 5;
-    }
-    std::printf(" %s", name.c_str());
-    column += name.size() + 1;
-  }
-  std::printf("\n");
 }
 
 // A private X server without a window manager; its -displayfd tells which display it took.
@@ -221,16 +189,13 @@ void Compare(const Screen& screen, const fs::path& connector, const fs::path& sc
                 Median(Column(*p, &Run::peak_kib)));
   }
   std::printf("  ratio connector / bare Qt window (goal: at most 1.10 each):\n");
-  PrintRatio("first paint", mine, bare, &Run::first_paint_ms);
-  PrintRatio("processor", mine, bare, &Run::cpu_ms);
-  PrintRatio("peak memory", mine, bare, &Run::peak_kib);
-  PrintLibraries("shared objects at the first paint, bare Qt window", bare.libraries);
-  PrintLibraries("shared objects at the first paint, connector", mine.libraries);
-  std::set<std::string> extra;
-  for (const std::string& name : mine.libraries) {
-    if (!bare.libraries.count(name)) extra.insert(name);
+  for (const auto& [what, field] : {std::pair{"first paint", &Run::first_paint_ms}, std::pair{"processor", &Run::cpu_ms},
+                                    std::pair{"peak memory", &Run::peak_kib}}) {
+    PrintRatio(what, Column(mine, field), Column(bare, field));
   }
-  PrintLibraries("  of them beyond the bare window's", extra);
+  PrintNames("shared objects at the first paint, bare Qt window", bare.libraries);
+  PrintNames("shared objects at the first paint, connector", mine.libraries);
+  PrintNames("  of them beyond the bare window's", Beyond(mine.libraries, bare.libraries));
 }
 
 }  // namespace

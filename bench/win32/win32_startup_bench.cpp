@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "startup_figures.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -107,45 +109,14 @@ bool RunOnce(const std::filesystem::path& exe, Sample& out, std::set<std::string
   if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  if (!window) out = {};  // no figures from a start that showed nothing
   return window != nullptr;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 std::vector<double> Column(const Program& p, double Sample::*field) {
   std::vector<double> v;
   for (const Sample& s : p.samples) v.push_back(s.*field);
   return v;
-}
-
-// The ratio of the medians, and the range of the rounds' own ratios.
-void PrintRatio(const char* what, const Program& mine, const Program& bare, double Sample::*field) {
-  const std::vector<double> a = Column(mine, field), b = Column(bare, field);
-  std::vector<double> rounds;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    if (b[i] > 0) rounds.push_back(a[i] / b[i]);
-  }
-  if (rounds.empty() || Median(b) <= 0) return;
-  std::printf("  %-14s %5.2f x   (rounds %.2f-%.2f)\n", what, Median(a) / Median(b),
-              *std::min_element(rounds.begin(), rounds.end()), *std::max_element(rounds.begin(), rounds.end()));
-}
-
-void PrintDlls(const char* title, const std::set<std::string>& dlls) {
-  std::printf("%s (%zu):", title, dlls.size());
-  std::size_t column = 100;
-  for (const std::string& d : dlls) {
-    if (column + d.size() + 1 > 100) {
-      std::printf("\n   ");
-      column = 3;
-    }
-    std::printf(" %s", d.c_str());
-    column += d.size() + 1;
-  }
-  std::printf("\n");
 }
 
 }  // namespace
@@ -178,24 +149,20 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("medians of %d interleaved rounds   first window   processor   peak memory   executable\n", rounds);
+  std::printf("under Wine, medians of %d interleaved rounds:\n", rounds);
   for (const Program* p : {&bare, &mine}) {
-    std::printf("%-32s %9.1f ms %8.1f ms  %8.1f MiB  %7.2f MiB\n", p->name, Median(Column(*p, &Sample::window_ms)),
-                Median(Column(*p, &Sample::cpu_ms)), Median(Column(*p, &Sample::peak_mib)),
-                std::filesystem::file_size(p->exe) / 1048576.0);
+    std::printf("  %-24s first window %7.1f ms (processor %6.1f ms)   peak memory %5.1f MiB   executable %.2f MiB\n",
+                p->name, Median(Column(*p, &Sample::window_ms)), Median(Column(*p, &Sample::cpu_ms)),
+                Median(Column(*p, &Sample::peak_mib)), std::filesystem::file_size(p->exe) / 1048576.0);
   }
-  std::printf("ratio of the connector to the bare window (goal: at most 1.10 each):\n");
-  PrintRatio("first window", mine, bare, &Sample::window_ms);
-  PrintRatio("processor", mine, bare, &Sample::cpu_ms);
-  PrintRatio("peak memory", mine, bare, &Sample::peak_mib);
-
-  PrintDlls("DLLs at the first window, bare window", bare.dlls);
-  PrintDlls("DLLs at the first window, connector", mine.dlls);
-  std::set<std::string> extra;
-  for (const std::string& d : mine.dlls) {
-    if (!bare.dlls.count(d)) extra.insert(d);
+  std::printf("  ratio connector / bare Win32 window (goal: at most 1.10 each):\n");
+  for (const auto& [what, field] : {std::pair{"first window", &Sample::window_ms}, std::pair{"processor", &Sample::cpu_ms},
+                                    std::pair{"peak memory", &Sample::peak_mib}}) {
+    PrintRatio(what, Column(mine, field), Column(bare, field));
   }
-  PrintDlls("  of them beyond the bare window's", extra);
+  PrintNames("DLLs at the first window, bare Win32 window", bare.dlls);
+  PrintNames("DLLs at the first window, connector", mine.dlls);
+  PrintNames("  of them beyond the bare window's", Beyond(mine.dlls, bare.dlls));
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return 0;
