@@ -17,15 +17,25 @@ inline double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// `mine` and `bare` hold one figure per round, in the same order.
+inline double Fastest(const std::vector<double>& v) {
+  double least = 0;
+  for (const double x : v) {
+    if (x > 0 && (least == 0 || x < least)) least = x;
+  }
+  return least;
+}
+
+// The ratio of the medians, the range of the rounds' own ratios, and the ratio of the least figures
+// (the starts the machine disturbed least). `mine` and `bare` hold one figure per round, in order.
 inline void PrintRatio(const char* what, const std::vector<double>& mine, const std::vector<double>& bare) {
   std::vector<double> rounds;
   for (std::size_t i = 0; i < std::min(mine.size(), bare.size()); ++i) {
     if (mine[i] > 0 && bare[i] > 0) rounds.push_back(mine[i] / bare[i]);
   }
   if (rounds.empty() || Median(bare) <= 0) return;
-  std::printf("    %-12s %5.2f   (rounds %.2f-%.2f)\n", what, Median(mine) / Median(bare),
-              *std::min_element(rounds.begin(), rounds.end()), *std::max_element(rounds.begin(), rounds.end()));
+  std::printf("    %-12s %5.2f   (rounds %.2f-%.2f; least figures %.2f)\n", what, Median(mine) / Median(bare),
+              *std::min_element(rounds.begin(), rounds.end()), *std::max_element(rounds.begin(), rounds.end()),
+              Fastest(mine) / Fastest(bare));
 }
 
 inline void PrintNames(const char* title, const std::set<std::string>& names) {

@@ -1,8 +1,8 @@
 // Start-up of the Windows program against a bare Win32 window with the same pages and controls, both
 // started the same way in the same Wine state, in interleaved rounds after a warm-up: time from
-// process start to its first window shown, the processor time spent by then, the peak memory once
-// the window has settled, and the DLLs each has loaded when its window first shows. Prints figures;
-// asserts nothing.
+// process start to its first window shown, the peak memory once the window has settled, and the
+// DLLs each has loaded when its window first shows. (Wine's processor times of another process are
+// not usable: they exceed the time on the clock.) Prints figures; asserts nothing.
 //   scripts/with-wine.sh wine build/mingw/bench/win32/win32_startup_bench.exe [rounds]
 #include <windows.h>
 #include <psapi.h>
@@ -26,7 +26,6 @@ constexpr int kDefaultRounds = 9;
 
 struct Sample {
   double window_ms = 0;
-  double cpu_ms = 0;
   double peak_mib = 0;
 };
 
@@ -53,13 +52,6 @@ HWND ShownWindowOf(DWORD pid) {
       },
       reinterpret_cast<LPARAM>(&s));
   return s.found;
-}
-
-double ProcessorMs(HANDLE process) {
-  FILETIME created, ended, kernel, user;
-  if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
-  const auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-  return (ticks(kernel) + ticks(user)) / 10000.0;
 }
 
 std::set<std::string> LoadedDlls(HANDLE process) {
@@ -98,7 +90,6 @@ bool RunOnce(const std::filesystem::path& exe, Sample& out, std::set<std::string
     if (WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0 || Clock::now() - start > std::chrono::seconds(60)) break;
   }
   out.window_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  out.cpu_ms = ProcessorMs(pi.hProcess);
   if (dlls) *dlls = LoadedDlls(pi.hProcess);
   // Memory once the window has settled: drawn, and the first activation run.
   Sleep(500);
@@ -151,13 +142,12 @@ int main(int argc, char** argv) {
 
   std::printf("under Wine, medians of %d interleaved rounds:\n", rounds);
   for (const Program* p : {&bare, &mine}) {
-    std::printf("  %-24s first window %7.1f ms (processor %6.1f ms)   peak memory %5.1f MiB   executable %.2f MiB\n",
-                p->name, Median(Column(*p, &Sample::window_ms)), Median(Column(*p, &Sample::cpu_ms)),
-                Median(Column(*p, &Sample::peak_mib)), std::filesystem::file_size(p->exe) / 1048576.0);
+    std::printf("  %-24s first window %7.1f ms   peak memory %5.1f MiB   executable %.2f MiB\n", p->name,
+                Median(Column(*p, &Sample::window_ms)), Median(Column(*p, &Sample::peak_mib)),
+                std::filesystem::file_size(p->exe) / 1048576.0);
   }
   std::printf("  ratio connector / bare Win32 window (goal: at most 1.10 each):\n");
-  for (const auto& [what, field] : {std::pair{"first window", &Sample::window_ms}, std::pair{"processor", &Sample::cpu_ms},
-                                    std::pair{"peak memory", &Sample::peak_mib}}) {
+  for (const auto& [what, field] : {std::pair{"first window", &Sample::window_ms}, std::pair{"peak memory", &Sample::peak_mib}}) {
     PrintRatio(what, Column(mine, field), Column(bare, field));
   }
   PrintNames("DLLs at the first window, bare Win32 window", bare.dlls);
