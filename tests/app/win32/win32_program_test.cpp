@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -58,24 +59,36 @@ struct Process {
   }
 };
 
-HWND ShownWindowOf(DWORD pid) {
+// The first top-level window for which `match` holds, or null.
+HWND FindTopLevelWindow(const std::function<bool(HWND)>& match) {
   struct Search {
-    DWORD pid;
+    const std::function<bool(HWND)>& match;
     HWND found;
-  } search{pid, nullptr};
+  } search{match, nullptr};
   EnumWindows(
       [](HWND w, LPARAM p) -> BOOL {
         auto* s = reinterpret_cast<Search*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        wchar_t cls[128] = {};
-        GetClassNameW(w, cls, 128);
-        if (owner != s->pid || !IsWindowVisible(w) || std::wstring(cls).rfind(L"BrannowayConnector.brc-", 0) != 0) return TRUE;
+        if (!s->match(w)) return TRUE;
         s->found = w;
         return FALSE;
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+HWND ShownWindowOf(DWORD pid) {
+  return FindTopLevelWindow([pid](HWND w) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    wchar_t cls[128] = {};
+    GetClassNameW(w, cls, 128);
+    return owner == pid && IsWindowVisible(w) && std::wstring(cls).rfind(L"BrannowayConnector.brc-", 0) == 0;
+  });
+}
+
+// A message box the program shows over its window.
+HWND OwnedBox(HWND main) {
+  return FindTopLevelWindow([main](HWND w) { return GetWindow(w, GW_OWNER) == main && IsWindowVisible(w); });
 }
 
 HWND ControlOf(HWND main, ControlId id) {
@@ -271,23 +284,6 @@ TEST_F(ProgramTest, RememberedCredentialsConnectByThemselvesThroughTheSystemClie
   EXPECT_EQ(stored->RegGetString("username", ""), "anna");
   EXPECT_FALSE(stored->RegGetString("password_51", "").empty());
   EXPECT_EQ(stored->RegGetInteger("auto_connect", -1), 1);
-}
-
-// A message box the program shows over its window.
-HWND OwnedBox(HWND main) {
-  struct Search {
-    HWND owner;
-    HWND found;
-  } search{main, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        if (GetWindow(w, GW_OWNER) != s->owner || !IsWindowVisible(w)) return TRUE;
-        s->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 // Wine's per-program DLL overrides, set for one test.
