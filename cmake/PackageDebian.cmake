@@ -15,11 +15,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the binary links (Qt, OpenSSL, the C++ runtime) come from dpkg-shlibdeps; the RDP
-# client it starts, Qt's X11 platform plugin, libcurl (loaded at the first HTTP request) and Qt's own
-# translations (its buttons and menus in Russian) are not linked, so they are named here; the HTTP
-# client relies on options of libcurl 7.87 (CURLOPT_QUICK_EXIT).
+# The libraries the binary links (Qt, the C++ runtime) come from dpkg-shlibdeps; the RDP client it
+# starts, Qt's X11 platform plugin, libcurl (loaded at the first HTTP request), OpenSSL's libcrypto
+# (loaded at the first use of a password's cipher) and Qt's own translations (its buttons and menus
+# in Russian) are not linked, so they are named here; the HTTP client relies on options of libcurl
+# 7.87 (CURLOPT_QUICK_EXIT).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "freerdp2-x11 | freerdp3-x11, qt6-qpa-plugins, libcurl4 (>= 7.87.0), qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "freerdp2-x11 | freerdp3-x11, qt6-qpa-plugins, libcurl4 (>= 7.87.0), libssl3, qt6-translations-l10n")
 
 include(CPack)

@@ -30,4 +30,5 @@ if(WIN32)
   # Version resources of the executables; at top level so every folder's targets can use it.
   enable_language(RC)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  include(${CMAKE_CURRENT_LIST_DIR}/DelayLoad.cmake)
 endif()

@@ -1,25 +1,39 @@
-// Start-up of the Windows program against an empty Win32 window from the same tree, each started
-// the same way in the same Wine state: time from process start to its first window shown, the
-// peak memory once it is shown, and the size of the executable. Prints figures; asserts nothing.
+// Start-up of the Windows program against a bare Win32 window with the same pages and controls, both
+// started the same way in the same Wine state, in interleaved rounds after a warm-up: time from
+// process start to its first window shown, the peak memory once the window has settled, and the
+// DLLs each has loaded when its window first shows. (Wine's processor times of another process are
+// not usable: they exceed the time on the clock.) Prints figures; asserts nothing.
+//   scripts/with-wine.sh wine build/mingw/bench/win32/win32_startup_bench.exe [rounds]
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "startup_figures.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 9;
+constexpr int kDefaultRounds = 9;
 
 struct Sample {
-  double map_ms = 0;
+  double window_ms = 0;
   double peak_mib = 0;
+};
+
+struct Program {
+  const char* name;
+  std::filesystem::path exe;
+  std::vector<Sample> samples;
+  std::set<std::string> dlls;  // lower-case names, loaded when the first window showed
 };
 
 HWND ShownWindowOf(DWORD pid) {
@@ -40,7 +54,28 @@ HWND ShownWindowOf(DWORD pid) {
   return s.found;
 }
 
-bool RunOnce(const std::filesystem::path& exe, Sample& out) {
+std::set<std::string> LoadedDlls(HANDLE process) {
+  std::vector<HMODULE> modules(1024);
+  DWORD needed = 0;
+  if (!EnumProcessModulesEx(process, modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed,
+                            LIST_MODULES_ALL)) {
+    return {};
+  }
+  modules.resize(std::min<std::size_t>(modules.size(), needed / sizeof(HMODULE)));
+  std::set<std::string> names;
+  for (HMODULE m : modules) {
+    char name[MAX_PATH] = {};
+    if (!GetModuleBaseNameA(process, m, name, MAX_PATH)) continue;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".exe") == 0) continue;
+    names.insert(lower);
+  }
+  return names;
+}
+
+// One start: the figures, and the DLLs loaded at the first window when `dlls` is given.
+bool RunOnce(const std::filesystem::path& exe, Sample& out, std::set<std::string>* dlls) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -54,7 +89,8 @@ bool RunOnce(const std::filesystem::path& exe, Sample& out) {
   while (!(window = ShownWindowOf(pi.dwProcessId))) {
     if (WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0 || Clock::now() - start > std::chrono::seconds(60)) break;
   }
-  out.map_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  out.window_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (dlls) *dlls = LoadedDlls(pi.hProcess);
   // Memory once the window has settled: drawn, and the first activation run.
   Sleep(500);
   PROCESS_MEMORY_COUNTERS counters{};
@@ -64,34 +100,20 @@ bool RunOnce(const std::filesystem::path& exe, Sample& out) {
   if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  if (!window) out = {};  // no figures from a start that showed nothing
   return window != nullptr;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-struct Figures {
-  double map_ms, peak_mib, size_mib;
-};
-
-Figures Measure(const std::filesystem::path& exe) {
-  std::vector<double> maps, peaks;
-  Sample warm;
-  RunOnce(exe, warm);  // the first start after a build pays for loading the file from disk
-  for (int i = 0; i < kRuns; ++i) {
-    Sample s;
-    if (!RunOnce(exe, s)) std::printf("  %s: no window\n", exe.filename().string().c_str());
-    maps.push_back(s.map_ms);
-    peaks.push_back(s.peak_mib);
-  }
-  return {Median(maps), Median(peaks), std::filesystem::file_size(exe) / 1048576.0};
+std::vector<double> Column(const Program& p, double Sample::*field) {
+  std::vector<double> v;
+  for (const Sample& s : p.samples) v.push_back(s.*field);
+  return v;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
   // The program in a folder of its own with a loopback-only configuration.
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
@@ -102,23 +124,35 @@ int main() {
   std::ofstream(folder / "connector.json") << R"({"entry_points": ["127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"],
  "excluded_entry_point": "127.0.0.2", "reference_host": "127.0.0.8", "update_server": "http://127.0.0.1:1"})";
 
-  const Figures empty = Measure(EMPTY_WINDOW_EXE);
-  const Figures empty_manifest = Measure(EMPTY_WINDOW_MANIFEST_EXE);
-  const Figures program = Measure(connector);
-  const auto row = [](const char* name, const Figures& f) {
-    std::printf("%-32s %10.1f ms      %7.1f MiB    %6.2f MiB\n", name, f.map_ms, f.peak_mib, f.size_mib);
-  };
-  const auto ratio = [&](const char* name, const Figures& base) {
-    std::printf("%-32s %10.2f x       %7.2f x\n", name, program.map_ms / base.map_ms,
-                base.peak_mib > 0 ? program.peak_mib / base.peak_mib : 0.0);
-  };
-  std::printf("median of %d starts              first window shown  peak memory   executable\n", kRuns);
-  row("empty Win32 window", empty);
-  row("empty window, program manifest", empty_manifest);
-  row("brannoway-connector.exe", program);
-  ratio("ratio to the empty window", empty);
-  ratio("ratio to it with the manifest", empty_manifest);
-  std::printf("goals: first window and peak memory <= 1.3 x the empty window; executable <= 3 MiB\n");
+  Program bare{"bare Win32 window", BARE_WINDOW_EXE, {}, {}};
+  Program mine{"brannoway-connector.exe", connector, {}, {}};
+  // The warm-up pays for reading the files from disk; it also lists the DLLs.
+  for (Program* p : {&bare, &mine}) {
+    Sample ignored;
+    if (!RunOnce(p->exe, ignored, &p->dlls)) std::printf("%s: no window in the warm-up\n", p->name);
+  }
+  // Interleaved, the order swapped every round, so a change in the machine's load meets both alike.
+  for (int r = 0; r < rounds; ++r) {
+    for (Program* p : r % 2 == 0 ? std::vector<Program*>{&bare, &mine} : std::vector<Program*>{&mine, &bare}) {
+      Sample s;
+      if (!RunOnce(p->exe, s, nullptr)) std::printf("%s: no window in round %d\n", p->name, r + 1);
+      p->samples.push_back(s);
+    }
+  }
+
+  std::printf("under Wine, medians of %d interleaved rounds:\n", rounds);
+  for (const Program* p : {&bare, &mine}) {
+    std::printf("  %-24s first window %7.1f ms   peak memory %5.1f MiB   executable %.2f MiB\n", p->name,
+                Median(Column(*p, &Sample::window_ms)), Median(Column(*p, &Sample::peak_mib)),
+                std::filesystem::file_size(p->exe) / 1048576.0);
+  }
+  std::printf("  ratio connector / bare Win32 window (goal: at most 1.10 each):\n");
+  for (const auto& [what, field] : {std::pair{"first window", &Sample::window_ms}, std::pair{"peak memory", &Sample::peak_mib}}) {
+    PrintRatio(what, Column(mine, field), Column(bare, field));
+  }
+  PrintNames("DLLs at the first window, bare Win32 window", bare.dlls);
+  PrintNames("DLLs at the first window, connector", mine.dlls);
+  PrintNames("  of them beyond the bare window's", Beyond(mine.dlls, bare.dlls));
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return 0;

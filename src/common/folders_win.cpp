@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/delay_load_win.h"
 #include "common/folders.h"
 #include "common/system_error.h"
 
@@ -22,6 +23,10 @@ int ErrorOf(HRESULT result) {
 // system) comes back whole, where the narrow one would give question marks.
 Lookup LocalAppData() {
   Lookup result;
+  if (!SystemDllLoaded(L"shell32.dll") || !SystemDllLoaded(L"ole32.dll")) {
+    result.error = syserr::Text(syserr::LastError());
+    return result;
+  }
   wchar_t* path = nullptr;
   const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &path);
   if (SUCCEEDED(found) && path != nullptr) {

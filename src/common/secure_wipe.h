@@ -3,5 +3,5 @@
 #include <cstddef>
 
 // Overwrites memory that held a secret with zeros in a way the compiler may not leave out
-// (OPENSSL_cleanse; SecureZeroMemory on Windows).
+// (explicit_bzero; SecureZeroMemory on Windows).
 void SecureWipe(void* data, std::size_t size);

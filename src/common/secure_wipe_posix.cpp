@@ -1,7 +1,7 @@
-#include <openssl/crypto.h>
+#include <string.h>
 
 #include "common/secure_wipe.h"
 
 void SecureWipe(void* data, std::size_t size) {
-  if (data != nullptr && size > 0) OPENSSL_cleanse(data, size);
+  if (data != nullptr && size > 0) explicit_bzero(data, size);
 }

@@ -10,15 +10,19 @@
 #include <utility>
 #include <vector>
 
+#include "common/delay_load_win.h"
 #include "net/icmp_echo.h"
 #include "net/pending_echo_win.h"
 
 namespace {
 
 struct WinsockSession {
-  WinsockSession() { WSAStartup(MAKEWORD(2, 2), &data); }
-  ~WinsockSession() { WSACleanup(); }
+  WinsockSession() { ok = SystemDllLoaded(L"ws2_32.dll") && WSAStartup(MAKEWORD(2, 2), &data) == 0; }
+  ~WinsockSession() {
+    if (ok) WSACleanup();
+  }
   WSADATA data{};
+  bool ok = false;
 };
 
 std::optional<sockaddr_storage> ToStorage(const std::optional<SocketAddress>& found) {
@@ -123,7 +127,9 @@ class WinIcmpEcho : public IcmpEcho {
   explicit WinIcmpEcho(std::shared_ptr<HostLookups> lookups) : lookups_(std::move(lookups)) {}
 
   EchoReply Echo(const std::string& host, int ttl, std::uint32_t timeout_ms, std::stop_token stop) override {
-    if (stop.stop_requested()) return {};
+    // Held per request: made at the program's start, it would load Winsock before the window.
+    WinsockSession winsock;
+    if (stop.stop_requested() || !winsock.ok || !SystemDllLoaded(L"iphlpapi.dll")) return {};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     const auto to = ToStorage(lookups_->Lookup(host, std::chrono::milliseconds(timeout_ms), stop));
     if (!to || stop.stop_requested()) return {};
@@ -136,7 +142,6 @@ class WinIcmpEcho : public IcmpEcho {
   }
 
  private:
-  WinsockSession winsock_;
   std::shared_ptr<HostLookups> lookups_;
 };
 

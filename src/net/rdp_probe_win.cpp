@@ -5,12 +5,13 @@
 #include <cstring>
 #include <optional>
 
+#include "common/delay_load_win.h"
 #include "net/rdp_probe.h"
 
 namespace {
 
 struct WinsockSession {
-  WinsockSession() { started = WSAStartup(MAKEWORD(2, 2), &data) == 0; }
+  WinsockSession() { started = SystemDllLoaded(L"ws2_32.dll") && WSAStartup(MAKEWORD(2, 2), &data) == 0; }
   ~WinsockSession() {
     if (started) WSACleanup();
   }

@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <dpapi.h>
 
+#include "common/delay_load_win.h"
 #include "common/text.h"
 #include "session/data_protection.h"
 
@@ -9,6 +10,7 @@ namespace {
 class WindowsDataProtection final : public DataProtection {
  public:
   std::optional<Bytes> Protect(std::span<const std::uint8_t> data, std::string_view description) override {
+    if (!SystemDllLoaded(L"crypt32.dll")) return std::nullopt;
     DATA_BLOB in{static_cast<DWORD>(data.size()), const_cast<BYTE*>(data.data())};
     DATA_BLOB out{};
     const std::u16string desc = text::Utf8ToUtf16(description);
@@ -22,6 +24,7 @@ class WindowsDataProtection final : public DataProtection {
   }
 
   std::optional<Bytes> Unprotect(std::span<const std::uint8_t> blob, std::string* description) override {
+    if (!SystemDllLoaded(L"crypt32.dll")) return std::nullopt;
     DATA_BLOB in{static_cast<DWORD>(blob.size()), const_cast<BYTE*>(blob.data())};
     DATA_BLOB out{};
     LPWSTR desc = nullptr;

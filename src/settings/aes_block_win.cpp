@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/delay_load_win.h"
 #include "settings/aes_block.h"
 
 struct AesBlock::Impl {
@@ -23,6 +24,7 @@ bool Ok(NTSTATUS status) { return status >= 0; }
 
 AesBlock::AesBlock(std::span<const std::uint8_t> key) : impl_(std::make_unique<Impl>()) {
   if (key.size() != 16 && key.size() != 24 && key.size() != 32) throw std::runtime_error("AES key of unsupported size");
+  if (!SystemDllLoaded(L"bcrypt.dll")) throw std::runtime_error("AES is not available");
   std::vector<UCHAR> secret(key.begin(), key.end());
   if (!Ok(BCryptOpenAlgorithmProvider(&impl_->alg, BCRYPT_AES_ALGORITHM, nullptr, 0)) ||
       !Ok(BCryptSetProperty(impl_->alg, BCRYPT_CHAINING_MODE, reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_ECB)),
@@ -52,5 +54,6 @@ void AesBlock::Decrypt(std::uint8_t* block) const {
 }
 
 bool RandomBytes(std::span<std::uint8_t> out) {
-  return Ok(BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+  return SystemDllLoaded(L"bcrypt.dll") &&
+         Ok(BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }

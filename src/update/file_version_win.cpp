@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/delay_load_win.h"
 #include "common/text.h"
 #include "update/file_version.h"
 
@@ -57,13 +58,15 @@ std::wstring ToWide(std::string_view s) {
 
 std::string ShellTypeName(const std::wstring& path) {
   SHFILEINFOW info{};
-  if (!SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_TYPENAME)) return {};
+  if (!SystemDllLoaded(L"shell32.dll") || !SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_TYPENAME)) {
+    return {};
+  }
   return FromWide(info.szTypeName, wcsnlen(info.szTypeName, std::size(info.szTypeName)));
 }
 
 bool IsExecutableProgram(const std::wstring& path) {
   SHFILEINFOW info{};
-  return SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_EXETYPE) != 0;
+  return SystemDllLoaded(L"shell32.dll") && SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_EXETYPE) != 0;
 }
 
 std::optional<std::vector<BYTE>> LoadVersionBlock(const std::wstring& path) {

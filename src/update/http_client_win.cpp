@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "common/delay_load_win.h"
 #include "common/text.h"
 #include "update/http_client.h"
 
@@ -81,7 +82,7 @@ class CancellableRequest {
 // One exchange, synchronous. A stop request closes the request handle, which ends a blocked call
 // at once on Windows.
 HttpResponse Perform(const std::string& url, const HttpTimeouts& timeouts, const std::stop_token& stop) {
-  if (stop.stop_requested()) return {};
+  if (stop.stop_requested() || !SystemDllLoaded(L"winhttp.dll")) return {};
   const std::u16string wide = text::Utf8ToUtf16(url);
   UrlParts parts;
   if (!SplitUrl(std::wstring(wide.begin(), wide.end()), parts)) return {};

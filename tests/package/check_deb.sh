@@ -13,7 +13,7 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 dpkg -x "$deb" "$root" || { echo "FAILED: dpkg -x $deb"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for wanted in 'freerdp2-x11 | freerdp3-x11' 'libcurl4 (>= 7.87.0)' 'libqt6widgets6' 'qt6-qpa-plugins' 'qt6-translations-l10n'; do
+for wanted in 'freerdp2-x11 | freerdp3-x11' 'libcurl4 (>= 7.87.0)' 'libssl3' 'libqt6widgets6' 'qt6-qpa-plugins' 'qt6-translations-l10n'; do
   grep -qF "$wanted" <<<"$depends" || fail "Depends lacks $wanted"
 done
 # The single instance meets on a plain Unix socket: Qt's network module is neither linked nor needed.
@@ -46,6 +46,12 @@ grep -q "<release version=\"[^\"]*\" date=\"$declared\"/>" "$metainfo" ||
 size=$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ')
 [ "$size" = " 0 0 0 48 0 0 0 48" ] || fail "the PNG icon is not 48x48 (header:$size)"
 head -c 200 "$svg" | grep -q '<svg' || fail "the scalable icon is not SVG"
+
+# What loads at its first use is not linked, so the start maps none of it.
+needed=$(readelf -d "$bin" | grep NEEDED)
+for later in libcurl libcrypto; do
+  if grep -q "$later" <<<"$needed"; then fail "the program links $later, which it loads at its first use"; fi
+done
 
 # Every library the program links is found on this system.
 if ldd "$bin" | grep -q 'not found'; then fail "unresolved libraries: $(ldd "$bin" | grep 'not found')"; fi

@@ -1,27 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <link.h>
-
 #include <string>
 
 #include "support/environment.h"
+#include "support/loaded_library.h"
 #include "update/http_client.h"
 #include "update/loopback_http_server.h"
 
 namespace {
-
-bool CurlIsLoaded() {
-  bool found = false;
-  ::dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        if (info->dlpi_name && std::string(info->dlpi_name).find("libcurl") != std::string::npos) {
-          *static_cast<bool*>(data) = true;
-        }
-        return 0;
-      },
-      &found);
-  return found;
-}
 
 // Making the HTTP client at program start maps no part of libcurl's library tree; the first request
 // loads it and is answered as usual. Each ctest test runs in a process of its own.
@@ -32,9 +18,9 @@ TEST(CurlLoader, LibcurlIsLoadedByTheFirstRequestNotByTheClientsCreation) {
   ASSERT_TRUE(server.listening());
 
   const std::unique_ptr<HttpClient> http = MakeHttpClient();
-  EXPECT_FALSE(CurlIsLoaded());
+  EXPECT_FALSE(LibraryIsLoaded("libcurl"));
   const HttpResponse got = http->Get(server.BaseUrl() + "/files/version");
-  EXPECT_TRUE(CurlIsLoaded());
+  EXPECT_TRUE(LibraryIsLoaded("libcurl"));
   EXPECT_EQ(got.status, 200);
   EXPECT_EQ(got.body, "1.0.0.13");
 }

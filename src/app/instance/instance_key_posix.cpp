@@ -2,7 +2,6 @@
 #include <cwctype>
 
 #include <locale.h>
-#include <openssl/sha.h>
 
 #include "app/instance/instance_key.h"
 #include "common/text.h"
@@ -20,12 +19,6 @@ std::string LowerCase(std::string_view utf8) {
     if (lower <= 0xFFFF) c = static_cast<char16_t>(lower);
   }
   return text::Utf16ToUtf8(wide);
-}
-
-std::array<std::uint8_t, 32> Sha256(std::string_view bytes) {
-  std::array<std::uint8_t, 32> digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
-  return digest;
 }
 
 }  // namespace instance

@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <bcrypt.h>
 
 #include "app/instance/instance_key.h"
 #include "common/text.h"
@@ -18,20 +17,6 @@ std::string LowerCase(std::string_view utf8) {
     return text::ToLowerAscii(utf8);
   }
   return text::Utf16ToUtf8(lower);
-}
-
-std::array<std::uint8_t, 32> Sha256(std::string_view bytes) {
-  std::array<std::uint8_t, 32> digest{};
-  BCRYPT_ALG_HANDLE alg = nullptr;
-  if (BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return digest;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  if (BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
-    BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()), 0);
-    BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0);
-    BCryptDestroyHash(hash);
-  }
-  BCryptCloseAlgorithmProvider(alg, 0);
-  return digest;
 }
 
 }  // namespace instance

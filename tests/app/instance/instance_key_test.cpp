@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/instance/instance_key.h"
 #include "common/paths.h"
@@ -20,13 +22,25 @@ TEST(InstanceKey, OneKeyPerExecutablePathWhateverTheLetterCase) {
   EXPECT_EQ(key.find_first_not_of("0123456789abcdef", 4), std::string::npos);
 }
 
-TEST(InstanceKey, ThePlatformSeamFoldsCaseAndHashes) {
+TEST(InstanceKey, ThePlatformSeamFoldsCaseAndTheDigestIsFnv1a) {
   EXPECT_EQ(instance::LowerCase("C:\\Program Files\\ÄÖ Ω"), "c:\\program files\\äö ω");
-  // SHA-256 of "abc" (FIPS 180-2, appendix B.1).
-  const auto digest = instance::Sha256("abc");
-  EXPECT_EQ(digest[0], 0xba);
-  EXPECT_EQ(digest[1], 0x78);
-  EXPECT_EQ(digest[31], 0xad);
+  // FNV-1a 128 of nothing is its offset basis; of "a" and "foobar" the published test values.
+  const struct {
+    std::string_view input;
+    std::string_view hex;
+  } cases[] = {
+      {"", "6c62272e07bb014262b821756295c58d"},
+      {"a", "d228cb696f1a8caf78912b704e4a8964"},
+      {"foobar", "343e1662793c64bf6f0d3597ba446f18"},
+  };
+  for (const auto& c : cases) {
+    std::string hex;
+    for (const std::uint8_t b : instance::Fnv1a128(c.input)) {
+      hex += "0123456789abcdef"[b >> 4];
+      hex += "0123456789abcdef"[b & 0xF];
+    }
+    EXPECT_EQ(hex, c.hex) << c.input;
+  }
 }
 
 }  // namespace

@@ -60,13 +60,19 @@ std::string ResourceText(HMODULE module, LPCWSTR type) {
   return std::string(data, SizeofResource(module, found));
 }
 
-TEST(Package, TheProgramIsOneExecutableThatNeedsOnlyTheSystemsDlls) {
-  const std::set<std::string> system = {"advapi32.dll", "bcrypt.dll",  "comctl32.dll", "crypt32.dll", "gdi32.dll",
-                                        "iphlpapi.dll", "kernel32.dll", "msvcrt.dll",  "shell32.dll", "user32.dll",
-                                        "version.dll",  "winhttp.dll",  "ws2_32.dll"};
+TEST(Package, TheProgramIsOneExecutableThatLoadsAtStartOnlyTheSystemDllsItsFirstWindowNeeds) {
+  // The window, its controls and their theme, the registry and the version resource.
+  const std::set<std::string> first_window = {"advapi32.dll", "comctl32.dll", "gdi32.dll",   "kernel32.dll",
+                                              "msvcrt.dll",   "user32.dll",   "uxtheme.dll", "version.dll"};
+  // Loaded at their first use: HTTP, the password's protection and cipher, ICMP, sockets, the shell.
+  const std::set<std::string> delay_loaded = {"bcrypt.dll", "crypt32.dll", "iphlpapi.dll", "ole32.dll",
+                                              "shell32.dll", "winhttp.dll", "ws2_32.dll"};
   const std::vector<std::string> imports = ImportedDlls(ReadText(CONNECTOR_EXE));
   EXPECT_GE(imports.size(), 5u);
-  for (const std::string& dll : imports) EXPECT_TRUE(system.count(dll)) << dll << " is not one of the system's DLLs";
+  for (const std::string& dll : imports) {
+    EXPECT_FALSE(delay_loaded.count(dll)) << dll << " loads at start, though it is delay-loaded";
+    EXPECT_TRUE(delay_loaded.count(dll) || first_window.count(dll)) << dll << " is not one of the system's DLLs";
+  }
   EXPECT_LE(std::filesystem::file_size(CONNECTOR_EXE), 3u * 1024 * 1024);
 }
 

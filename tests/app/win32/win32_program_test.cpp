@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,24 +61,36 @@ struct Process {
   }
 };
 
-HWND ShownWindowOf(DWORD pid) {
+// The first top-level window for which `match` holds, or null.
+HWND FindTopLevelWindow(const std::function<bool(HWND)>& match) {
   struct Search {
-    DWORD pid;
+    const std::function<bool(HWND)>& match;
     HWND found;
-  } search{pid, nullptr};
+  } search{match, nullptr};
   EnumWindows(
       [](HWND w, LPARAM p) -> BOOL {
         auto* s = reinterpret_cast<Search*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        wchar_t cls[128] = {};
-        GetClassNameW(w, cls, 128);
-        if (owner != s->pid || !IsWindowVisible(w) || std::wstring(cls).rfind(L"BrannowayConnector.brc-", 0) != 0) return TRUE;
+        if (!s->match(w)) return TRUE;
         s->found = w;
         return FALSE;
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+HWND ShownWindowOf(DWORD pid) {
+  return FindTopLevelWindow([pid](HWND w) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    wchar_t cls[128] = {};
+    GetClassNameW(w, cls, 128);
+    return owner == pid && IsWindowVisible(w) && std::wstring(cls).rfind(L"BrannowayConnector.brc-", 0) == 0;
+  });
+}
+
+// A message box the program shows over its window.
+HWND OwnedBox(HWND main) {
+  return FindTopLevelWindow([main](HWND w) { return GetWindow(w, GW_OWNER) == main && IsWindowVisible(w); });
 }
 
 HWND ControlOf(HWND main, ControlId id) {
@@ -311,6 +325,62 @@ TEST_F(ProgramTest, RememberedCredentialsConnectByThemselvesThroughTheSystemClie
   EXPECT_EQ(stored->RegGetString("username", ""), "anna");
   EXPECT_FALSE(stored->RegGetString("password_51", "").empty());
   EXPECT_EQ(stored->RegGetInteger("auto_connect", -1), 1);
+}
+
+// Wine's per-program DLL overrides, set for one test.
+class DisabledDlls {
+ public:
+  DisabledDlls(const std::wstring& program, std::initializer_list<const wchar_t*> dlls)
+      : key_(L"Software\\Wine\\AppDefaults\\" + program) {
+    for (const wchar_t* dll : dlls) {
+      EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, (key_ + L"\\DllOverrides").c_str(), dll, REG_SZ, L"", sizeof(wchar_t)),
+                ERROR_SUCCESS);
+    }
+  }
+  ~DisabledDlls() { RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }
+  DisabledDlls(const DisabledDlls&) = delete;
+  DisabledDlls& operator=(const DisabledDlls&) = delete;
+
+ private:
+  std::wstring key_;
+};
+
+// The DLLs the first window does not need load at their first use. Where one is missing, each
+// routine that needs it ends in its neutral result: the program neither crashes nor stops.
+TEST_F(ProgramTest, WithoutTheDllsItLoadsLaterTheProgramRunsOnAndEachRoutineGivesItsNeutralResult) {
+  // Disabled for the program only (an empty override): Wine's loader then refuses them as a system
+  // without them would.
+  const DisabledDlls disabled(Executable().filename().wstring(),
+                              {L"winhttp", L"iphlpapi", L"ws2_32", L"crypt32", L"bcrypt", L"shell32"});
+  const auto p = Start(Executable());
+  HWND window = WindowOf(*p);
+  ASSERT_NE(window, nullptr);
+  // Without the shell the version information stops at its first question: no version.
+  EXPECT_EQ(TextOf(window), L"Brannoway Remote Connector v");
+  // The diagnostics start by themselves and the update check runs: pings and lookups without
+  // Winsock and ICMP are lost, the update server is never reached.
+  HWND log = ControlOf(window, ControlId::mDiag);
+  EXPECT_TRUE(WaitFor([&] { return TextOf(log).find(L"Потери: 5 из 5") != std::wstring::npos; })) << Utf8(TextOf(log));
+
+  // Connect needs the local application-data folder from the shell: the user is told, nothing starts.
+  Type(ControlOf(window, ControlId::eUser), L"anna");
+  Type(ControlOf(window, ControlId::ePassword), L"Secret word 1");
+  ASSERT_TRUE(WaitFor([&] { return TextOf(ControlOf(window, ControlId::ePassword)).size() == 13; }));
+  SendMessageW(ControlOf(window, ControlId::cbSaveCred), BM_CLICK, 0, 0);
+  PostMessageW(ControlOf(window, ControlId::bConnect), BM_CLICK, 0, 0);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = OwnedBox(window)) != nullptr; }));
+  EXPECT_EQ(TextOf(box), L"ShGetFolderPath");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(ControlOf(window, ControlId::bConnect)) != FALSE; }));
+
+  // The close saves; without CNG the remembered password cannot be enciphered and is left out.
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(p->WaitExit(), 0u);
+  const auto stored = Stored();
+  EXPECT_EQ(stored->RegGetString("username", ""), "anna");
+  EXPECT_EQ(stored->RegGetInteger("save_cred", -1), 1);
+  EXPECT_EQ(stored->RegGetString("password_51", "<none>"), "");
 }
 
 TEST_F(ProgramTest, LogOffSavesTheSettings) {
