@@ -35,16 +35,4 @@ inline constexpr int kFontPixelHeight = 11;
 
 extern const std::array<ControlLayout, 29> kWindowLayout;
 
-// Which label names which box or list: screen readers announce the box by its label's text.
-struct ControlLabel {
-  ControlId label;
-  ControlId control;
-};
-inline constexpr ControlLabel kControlLabels[] = {
-    {ControlId::lUser, ControlId::eUser},         {ControlId::lPassword, ControlId::ePassword},
-    {ControlId::lServer, ControlId::cbServer},    {ControlId::lWindowSize, ControlId::cbWindowSize},
-    {ControlId::lLanguage, ControlId::cbLang},    {ControlId::lColor, ControlId::cbColor},
-    {ControlId::lKeys, ControlId::cbKeys},
-};
-
 const ControlLayout& LayoutOf(ControlId id);

@@ -8,6 +8,7 @@
 #include "app/win32/control_ids.h"
 #include "app/win32/diag_chart_view.h"
 #include "app/win32/dpi.h"
+#include "app/form/control_labels.h"
 #include "app/win32/proc_guard.h"
 
 namespace {

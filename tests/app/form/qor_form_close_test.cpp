@@ -100,7 +100,7 @@ TEST_F(BoxTest, TheCloseRunFromABoxThatAWorkersResultOpenedFinishesAndSaves) {
     };
     c.open_the_box(f);
     ASSERT_TRUE(Serve([&] { return closed_in_box; }));
-    EXPECT_EQ(store_.values.size(), 54u);
+    EXPECT_EQ(store_.values.size(), 55u);
     EXPECT_FALSE(f.DiagnosticsWorkersExist());
     form_.reset();
     store_.values.clear();

@@ -103,7 +103,7 @@ TEST_F(LifecycleTest, ASessionEndSavesTheSettingsAndLeavesTheWindowWorking) {
   ASSERT_TRUE(Serve([&] { return f.DiagnosticsWorkersExist(); }));
 
   f.SaveBeforeSessionEnd();
-  EXPECT_EQ(store_.values.size(), 54u);
+  EXPECT_EQ(store_.values.size(), 55u);
   EXPECT_EQ(std::get<std::string>(store_.values.at("username")), "anna");
   EXPECT_TRUE(f.DiagnosticsWorkersExist());
 

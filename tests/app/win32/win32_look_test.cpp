@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "app/form/control_labels.h"
 #include "lang/lang_strings.h"
 #include "win32_fixture.h"
 
