@@ -280,13 +280,26 @@ TEST_F(Win32WindowTest, KeyboardAndMouseDisarmTheIdleCloseAndIdlenessArmsIt) {
   ASSERT_TRUE(Pump([this] { return Form().TimerIdle.enabled; }));
 }
 
-// A window the system will not make (here: a class name longer than it takes) is reported with
-// the system's reason, so the program can say why and end; the connector around it is built and
-// released without harm and saves nothing.
+constexpr wchar_t kVetoedClass[] = L"BrannowayVetoedWindow";
+
+// Vetoes the main window's creation, as a system short of resources or a policy hook would.
+LRESULT CALLBACK VetoCreation(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_CREATEWND) {
+    const LPCWSTR name = reinterpret_cast<const CBT_CREATEWNDW*>(lparam)->lpcs->lpszClass;
+    if (!IS_INTRESOURCE(name) && std::wstring_view(name) == kVetoedClass) return 1;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// A window the system will not make is reported with the system's reason, so the program can say
+// why and end; the connector around it is built and released without harm and saves nothing.
 TEST_F(Win32WindowTest, AWindowThatCannotBeCreatedReportsTheSystemsReason) {
   {
+    HHOOK veto = SetWindowsHookExW(WH_CBT, VetoCreation, nullptr, GetCurrentThreadId());
+    ASSERT_NE(veto, nullptr);
     Win32Connector connector(FormBackends{store_, launcher_, protection_, http_, echo_, config_, "connector.exe"},
-                             std::wstring(300, L'x'));
+                             kVetoedClass);
+    UnhookWindowsHookEx(veto);
     EXPECT_EQ(connector.Window().Handle(), nullptr);
     const DWORD error = connector.Window().CreationError();
     EXPECT_NE(error, 0u);
