@@ -31,4 +31,6 @@ if(WIN32)
   enable_language(RC)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
   include(${CMAKE_CURRENT_LIST_DIR}/DelayLoad.cmake)
+  # libstdc++'s stop callbacks without its futex-less semaphore, which can lose a wake-up and hang.
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/toolchain_fixes/stop_token_win.h>")
 endif()
