@@ -114,6 +114,10 @@ def main():
     pngs = {s: png(s) for s in (16, 32, 48, 256)}
     with open(name + "-48.png", "wb") as f:
         f.write(pngs[48])
+    # The Linux window's built-in icon as plain RGBA rows: decoding a PNG there would load every
+    # image-format plug-in of Qt before the first window.
+    with open(name + "-48.rgba", "wb") as f:
+        f.write(b"".join(row[1:] for row in render(48)))
     with open(name + ".ico", "wb") as f:
         f.write(ico(sorted(pngs.items())))
 

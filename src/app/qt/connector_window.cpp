@@ -11,7 +11,12 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QFontInfo>
+#include <QFile>
 #include <QIcon>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,13 +100,30 @@ QFont WindowFont(double scale) {
   return font;
 }
 
+namespace {
+
+// The icon from plain pixels in the resources: no image decoder, so no image-format plug-in loads
+// before the first window.
+QIcon BuiltInIcon() {
+  constexpr int kSide = 48;
+  QFile file(QStringLiteral(":/brannoway-connector-48.rgba"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray pixels = file.readAll();
+  if (pixels.size() != kSide * kSide * 4) return {};
+  const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), kSide, kSide, kSide * 4,
+                     QImage::Format_RGBA8888);
+  return QIcon(QPixmap::fromImage(image.copy()));
+}
+
+}  // namespace
+
 ConnectorWindow::ConnectorWindow(QWidget* parent) : QWidget(parent), scale_(ScreenScale()) {
   const auto px = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
   // A fixed dialog: its system menu, minimise and close, no maximise. Set before the native window
   // exists, so nothing is rebuilt.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setWindowIcon(QIcon::fromTheme(QStringLiteral("brannoway-connector"), QIcon(QStringLiteral(":/brannoway-connector-48.png"))));
+  setWindowIcon(BuiltInIcon());
   setFont(WindowFont(scale_));
   setFixedSize(px(kClientWidth), px(kClientHeight));
 
@@ -219,6 +241,18 @@ void ConnectorWindow::closeEvent(QCloseEvent* event) {
 
 // A list takes Ctrl+Tab as a search for a Tab character; the pages get it instead, as from any
 // other control.
+// The desktop's icon theme may have the program's icon: asked once the first window is painted, as
+// reading it loads Qt's image-format plug-ins.
+void ConnectorWindow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (theme_icon_asked_) return;
+  theme_icon_asked_ = true;
+  QTimer::singleShot(0, this, [this] {
+    const QString name = QStringLiteral("brannoway-connector");
+    if (QIcon::hasThemeIcon(name)) setWindowIcon(QIcon::fromTheme(name));
+  });
+}
+
 bool ConnectorWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto& key = static_cast<const QKeyEvent&>(*event);

@@ -52,6 +52,7 @@ class ConnectorWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -68,6 +69,7 @@ class ConnectorWindow : public QWidget {
   std::array<QWidget*, 3> page_widgets_{};
   std::array<QWidget*, kWindowLayout.size()> controls_{};
   bool shown_ = false;
+  bool theme_icon_asked_ = false;
 };
 
 // Tahoma where the system has it, else the platform's sans serif, at the window's pixel size.

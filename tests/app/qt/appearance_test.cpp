@@ -132,7 +132,9 @@ TEST_F(AppearanceTest, TheWindowIsAFixedDialogCentredWithItsIconAndDefaultButton
   const QRect screen = window().screen()->availableGeometry();
   // Centred before the frame is known: within the frame's few pixels.
   EXPECT_LE((window().frameGeometry().center() - screen.center()).manhattanLength(), 8);
-  EXPECT_FALSE(window().windowIcon().isNull());
+  ASSERT_FALSE(window().windowIcon().isNull());
+  // The built-in icon's pixels, read the right way round: the tile's blue above the monitor.
+  EXPECT_EQ(window().windowIcon().pixmap(48, 48).toImage().pixelColor(24, 4), QColor(0x1D, 0x5F, 0xA6));
   EXPECT_TRUE(window().ControlAs<QPushButton>(ControlId::bConnect)->isDefault());
   EXPECT_TRUE(window().Control(ControlId::eUser)->font().bold());
   EXPECT_FALSE(window().Control(ControlId::ePassword)->font().bold());
