@@ -5,6 +5,7 @@
 #include <wincrypt.h>
 
 #include <chrono>
+#include <iostream>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -402,6 +403,31 @@ TEST_F(ProgramTest, LogOffSavesTheSettings) {
   EXPECT_EQ(stored->RegGetString("language", ""), "en");
   SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer);
   EXPECT_EQ(p->WaitExit(), 0u);
+}
+
+// The automatic choice ends in an error box (no client in the system folder). A log-off while the
+// box shows still saves, and the program ends when the session does.
+TEST_F(ProgramTest, ALogOffWhileAnErrorBoxShowsSavesAndEnds) {
+  const auto p = Start(Executable());
+  HWND window = WindowOf(*p);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(TypeCredentials(window, L"anna", L"secret"));
+  Press(window, ControlId::cbLang, VK_DOWN);  // English, to see it saved
+  PostMessageW(ControlOf(window, ControlId::bConnect), BM_CLICK, 0, 0);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = OpenBoxOf(window)) != nullptr; }, 60s));
+  ASSERT_FALSE(KeyExists());
+
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer));
+  EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+  EXPECT_EQ(Stored()->RegGetString("language", ""), "en") << "saved before the answer";
+  const auto ending = std::chrono::steady_clock::now();
+  SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer);
+  EXPECT_EQ(p->WaitExit(30s), 0u) << "the program hung with its box open";
+  std::cout << "WM_ENDSESSION with the error box open: ended after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ending).count()
+            << " ms\n";
 }
 
 // Another program refuses the log-off: the connector stays, whole, still the one copy.
