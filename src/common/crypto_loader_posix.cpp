@@ -8,6 +8,8 @@
 // be loaded they fail as libcrypto itself reports failure (no context, no cipher, 0), and the
 // callers end in their neutral results.
 #include <dlfcn.h>
+
+#include "common/shared_library_posix.h"
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
 #include <openssl/rand.h>
@@ -37,30 +39,24 @@ struct Crypto {
   bool ok = false;
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& into) {
-  into = reinterpret_cast<F>(::dlsym(library, name));
-  return into != nullptr;
-}
-
 // Loaded once, on first use, from whichever thread comes first; never unloaded.
 const Crypto& Library() {
   static const Crypto crypto = [] {
     Crypto c;
     void* library = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
     if (!library) return c;
-    c.ok = Resolve(library, "EVP_aes_128_ecb", c.aes_128_ecb) && Resolve(library, "EVP_aes_192_ecb", c.aes_192_ecb) &&
-           Resolve(library, "EVP_aes_256_ecb", c.aes_256_ecb) && Resolve(library, "EVP_aes_256_gcm", c.aes_256_gcm) &&
-           Resolve(library, "EVP_CIPHER_CTX_new", c.ctx_new) && Resolve(library, "EVP_CIPHER_CTX_free", c.ctx_free) &&
-           Resolve(library, "EVP_CIPHER_CTX_ctrl", c.ctx_ctrl) &&
-           Resolve(library, "EVP_CIPHER_CTX_set_padding", c.ctx_set_padding) &&
-           Resolve(library, "EVP_CipherInit_ex", c.cipher_init) && Resolve(library, "EVP_CipherUpdate", c.cipher_update) &&
-           Resolve(library, "EVP_EncryptInit_ex", c.encrypt_init) &&
-           Resolve(library, "EVP_EncryptUpdate", c.encrypt_update) &&
-           Resolve(library, "EVP_EncryptFinal_ex", c.encrypt_final) &&
-           Resolve(library, "EVP_DecryptInit_ex", c.decrypt_init) &&
-           Resolve(library, "EVP_DecryptUpdate", c.decrypt_update) &&
-           Resolve(library, "EVP_DecryptFinal_ex", c.decrypt_final) && Resolve(library, "RAND_bytes", c.rand_bytes);
+    c.ok = ResolveSymbol(library, "EVP_aes_128_ecb", c.aes_128_ecb) && ResolveSymbol(library, "EVP_aes_192_ecb", c.aes_192_ecb) &&
+           ResolveSymbol(library, "EVP_aes_256_ecb", c.aes_256_ecb) && ResolveSymbol(library, "EVP_aes_256_gcm", c.aes_256_gcm) &&
+           ResolveSymbol(library, "EVP_CIPHER_CTX_new", c.ctx_new) && ResolveSymbol(library, "EVP_CIPHER_CTX_free", c.ctx_free) &&
+           ResolveSymbol(library, "EVP_CIPHER_CTX_ctrl", c.ctx_ctrl) &&
+           ResolveSymbol(library, "EVP_CIPHER_CTX_set_padding", c.ctx_set_padding) &&
+           ResolveSymbol(library, "EVP_CipherInit_ex", c.cipher_init) && ResolveSymbol(library, "EVP_CipherUpdate", c.cipher_update) &&
+           ResolveSymbol(library, "EVP_EncryptInit_ex", c.encrypt_init) &&
+           ResolveSymbol(library, "EVP_EncryptUpdate", c.encrypt_update) &&
+           ResolveSymbol(library, "EVP_EncryptFinal_ex", c.encrypt_final) &&
+           ResolveSymbol(library, "EVP_DecryptInit_ex", c.decrypt_init) &&
+           ResolveSymbol(library, "EVP_DecryptUpdate", c.decrypt_update) &&
+           ResolveSymbol(library, "EVP_DecryptFinal_ex", c.decrypt_final) && ResolveSymbol(library, "RAND_bytes", c.rand_bytes);
     return c;
   }();
   return crypto;

@@ -13,17 +13,9 @@
 #include "common/delay_load_win.h"
 #include "net/icmp_echo.h"
 #include "net/pending_echo_win.h"
+#include "net/winsock_session_win.h"
 
 namespace {
-
-struct WinsockSession {
-  WinsockSession() { ok = SystemDllLoaded(L"ws2_32.dll") && WSAStartup(MAKEWORD(2, 2), &data) == 0; }
-  ~WinsockSession() {
-    if (ok) WSACleanup();
-  }
-  WSADATA data{};
-  bool ok = false;
-};
 
 std::optional<sockaddr_storage> ToStorage(const std::optional<SocketAddress>& found) {
   if (!found || found->size > sizeof(sockaddr_storage)) return std::nullopt;

@@ -5,19 +5,10 @@
 #include <cstring>
 #include <optional>
 
-#include "common/delay_load_win.h"
 #include "net/rdp_probe.h"
+#include "net/winsock_session_win.h"
 
 namespace {
-
-struct WinsockSession {
-  WinsockSession() { started = SystemDllLoaded(L"ws2_32.dll") && WSAStartup(MAKEWORD(2, 2), &data) == 0; }
-  ~WinsockSession() {
-    if (started) WSACleanup();
-  }
-  WSADATA data{};
-  bool started = false;
-};
 
 bool Transient(int error) { return error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINPROGRESS; }
 
@@ -28,7 +19,7 @@ class WinRdpSocket : public RdpSocket {
   }
 
   bool StartConnect(const SocketAddress& to, std::uint16_t port) override {
-    if (!winsock_.started) return false;
+    if (!winsock_.ok) return false;
     const SocketAddress target = WithPort(to, port);
     const auto* sa = reinterpret_cast<const sockaddr*>(target.bytes.data());
     s_ = WSASocketW(sa->sa_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);

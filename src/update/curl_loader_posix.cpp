@@ -10,6 +10,8 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include "common/shared_library_posix.h"
+
 #include <atomic>
 #include <cstdarg>
 
@@ -40,34 +42,28 @@ struct Curl {
   bool ok = false;
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& into) {
-  into = reinterpret_cast<F>(::dlsym(library, name));
-  return into != nullptr;
-}
-
 // Loaded once, on first use, from whichever thread comes first; never unloaded.
 const Curl& Library() {
   static const Curl curl = [] {
     Curl c;
     void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!library) return c;
-    c.ok = Resolve(library, "curl_global_init", c.global_init) && Resolve(library, "curl_easy_init", c.easy_init) &&
-           Resolve(library, "curl_easy_setopt", c.easy_setopt) &&
-           Resolve(library, "curl_easy_perform", c.easy_perform) &&
-           Resolve(library, "curl_easy_getinfo", c.easy_getinfo) &&
-           Resolve(library, "curl_easy_cleanup", c.easy_cleanup) &&
-           Resolve(library, "curl_easy_strerror", c.easy_strerror) &&
-           Resolve(library, "curl_slist_append", c.slist_append) &&
-           Resolve(library, "curl_slist_free_all", c.slist_free_all) &&
-           Resolve(library, "curl_multi_init", c.multi_init) &&
-           Resolve(library, "curl_multi_add_handle", c.multi_add_handle) &&
-           Resolve(library, "curl_multi_remove_handle", c.multi_remove_handle) &&
-           Resolve(library, "curl_multi_perform", c.multi_perform) &&
-           Resolve(library, "curl_multi_info_read", c.multi_info_read) &&
-           Resolve(library, "curl_multi_poll", c.multi_poll) &&
-           Resolve(library, "curl_multi_wakeup", c.multi_wakeup) &&
-           Resolve(library, "curl_multi_cleanup", c.multi_cleanup);
+    c.ok = ResolveSymbol(library, "curl_global_init", c.global_init) && ResolveSymbol(library, "curl_easy_init", c.easy_init) &&
+           ResolveSymbol(library, "curl_easy_setopt", c.easy_setopt) &&
+           ResolveSymbol(library, "curl_easy_perform", c.easy_perform) &&
+           ResolveSymbol(library, "curl_easy_getinfo", c.easy_getinfo) &&
+           ResolveSymbol(library, "curl_easy_cleanup", c.easy_cleanup) &&
+           ResolveSymbol(library, "curl_easy_strerror", c.easy_strerror) &&
+           ResolveSymbol(library, "curl_slist_append", c.slist_append) &&
+           ResolveSymbol(library, "curl_slist_free_all", c.slist_free_all) &&
+           ResolveSymbol(library, "curl_multi_init", c.multi_init) &&
+           ResolveSymbol(library, "curl_multi_add_handle", c.multi_add_handle) &&
+           ResolveSymbol(library, "curl_multi_remove_handle", c.multi_remove_handle) &&
+           ResolveSymbol(library, "curl_multi_perform", c.multi_perform) &&
+           ResolveSymbol(library, "curl_multi_info_read", c.multi_info_read) &&
+           ResolveSymbol(library, "curl_multi_poll", c.multi_poll) &&
+           ResolveSymbol(library, "curl_multi_wakeup", c.multi_wakeup) &&
+           ResolveSymbol(library, "curl_multi_cleanup", c.multi_cleanup);
     if (c.ok) c.ok = c.global_init(global_flags.load()) == CURLE_OK;
     return c;
   }();
