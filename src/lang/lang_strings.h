@@ -80,6 +80,7 @@ enum LangText : int {
   STR_NoDisplay,
   STR_ClientFailed,     // %s: the exit code, or the signal
   STR_ClientEndedLog,   // %s: the exit code, or the signal
+  STR_ClientPrinter,    // %s: the printer redirection setting, as the window names it
   kLangTextCount
 };
 

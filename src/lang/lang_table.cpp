@@ -203,6 +203,9 @@ constexpr LangRow kRows[] = {
     {STR_ClientEndedLog, "STR_ClientEndedLog",
      "RDP-клиент завершился с кодом %s:",
      "The RDP client ended with code %s:"},
+    {STR_ClientPrinter, "STR_ClientPrinter",
+     "RDP-клиент не смог перенаправить принтер и завершил сеанс сразу после входа. Снимите флажок «%s» на странице «Настройки» и подключитесь снова.",
+     "The RDP client could not redirect the printer and ended the session right after logging on. Turn off \"%s\" on the Settings page, then connect again."},
 };
 
 // Rows follow the order of LangText; every text has one row for all platforms, or one row for

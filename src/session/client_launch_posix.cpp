@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -147,6 +148,71 @@ void SendPasswordLine(int fd, const SecretText& password) {
   }
 }
 
+// The client's environment: the connector's own, without the launcher's tokens, which were for the
+// connector's window (and are gone from its environment since start-up anyway).
+constexpr std::string_view kLaunchTokens[] = {"XDG_ACTIVATION_TOKEN=", "DESKTOP_STARTUP_ID="};
+
+std::vector<char*> ClientEnvironment() {
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    if (std::none_of(std::begin(kLaunchTokens), std::end(kLaunchTokens),
+                     [&](std::string_view token) { return entry.substr(0, token.size()) == token; })) {
+      env.push_back(*e);
+    }
+  }
+  env.push_back(nullptr);
+  return env;
+}
+
+// The descriptors the client gets as its standard input, output and error.
+struct ClientStdio {
+  int input;
+  int output;
+  int errors;
+};
+
+// Starts the client without waiting for it; its pid, or 0 with the system's reason in `error`.
+pid_t Spawn(const std::string& client, const ClientLaunchRequest& request, ClientStdio stdio, std::string* error) {
+  const std::vector<std::string> args = FreeRdpArguments(client, request.file, request.server_address, request.domain);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp = ClientEnvironment();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, stdio.input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, stdio.output, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, stdio.errors, STDERR_FILENO);
+  // The client inherits standard input, output and error only, whatever else is open without
+  // close-on-exec here (libcurl's sockets, for one).
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  // A session of its own: the connector's terminal, its Ctrl+C or its end never end an RDP
+  // session. Signals start as a fresh program expects them, whatever the connector ignores or
+  // blocks.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, client.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    *error = syserr::Text(rc);
+    return 0;
+  }
+  return pid;
+}
+
 // FreeRDP cannot read the file's protected password, so it gets the password on standard input,
 // never on its command line or in its environment. A socket rather than a pipe: a client that
 // exits early must not kill the connector with SIGPIPE.
@@ -177,65 +243,41 @@ class FreeRdpLauncher final : public ClientLauncher {
       result.error = "The password contains a line break";
       return result;
     }
+    // Our ends are closed here or handed to the watcher; the client's ends once it has them.
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
       result.error = syserr::Text(errno);
       return result;
     }
-    int errors[2];
-    if (::pipe2(errors, O_CLOEXEC) != 0) {
+    int output[2] = {-1, -1};
+    int errors[2] = {-1, -1};
+    const auto close_all = [&] {
+      for (int* fd : {&sv[0], &sv[1], &output[0], &output[1], &errors[0], &errors[1]}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+      }
+    };
+    // Only our end of the socket is non-blocking: the client's standard input stays a blocking one.
+    const int flags = ::fcntl(sv[0], F_GETFL);
+    if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0 || flags < 0 ||
+        ::fcntl(sv[0], F_SETFL, flags | O_NONBLOCK) != 0) {
       result.error = syserr::Text(errno);
-      ::close(sv[0]);
-      ::close(sv[1]);
+      close_all();
       return result;
     }
-    // Only our end: the client's standard input stays a blocking one.
-    if (const int flags = ::fcntl(sv[0], F_GETFL); flags < 0 || ::fcntl(sv[0], F_SETFL, flags | O_NONBLOCK) != 0) {
-      result.error = syserr::Text(errno);
-      for (const int fd : {sv[0], sv[1], errors[0], errors[1]}) ::close(fd);
-      return result;
-    }
-    const std::vector<std::string> args = FreeRdpArguments(client, request.file, request.server_address, request.domain);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sv[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-    // The client inherits standard input, output and error only, whatever else is open without
-    // close-on-exec here (libcurl's sockets, for one).
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    // A session of its own: the connector's terminal, its Ctrl+C or its end never end an RDP
-    // session. Signals start as a fresh program expects them, whatever the connector ignores or
-    // blocks.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, client.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = Spawn(client, request, {sv[1], output[1], errors[1]}, &result.error);
     ::close(sv[1]);
+    ::close(output[1]);
     ::close(errors[1]);
-    if (rc != 0) {
-      ::close(sv[0]);
-      ::close(errors[0]);
-      result.error = syserr::Text(rc);
+    sv[1] = output[1] = errors[1] = -1;
+    if (pid <= 0) {
+      close_all();
       return result;
     }
     SendPasswordLine(sv[0], request.password);
-    if (!watch_.Add(pid, errors[0])) {
-      // Nothing can watch it: its standard error goes nowhere, and it is left to the system.
+    if (!watch_.Add(pid, {output[0], errors[0]}, request.host)) {
+      // Nothing can watch it: what it writes goes nowhere, and it is left to the system.
+      ::close(output[0]);
       ::close(errors[0]);
       unwatched_.push_back(pid);
     }

@@ -54,7 +54,7 @@ TEST(Screenshot, EachClientFailureBoxIsDrawnOnTheScreen) {
     int code;
   };
   const Case cases[] = {{"refused", 154}, {"account", 135}, {"unreachable", 147}, {"secure", 143},
-                        {"no-display", 1}, {"other", 128}};
+                        {"no-display", 1}, {"printer", 138}, {"other", 128}};
   for (const int language : {0, 1}) {
     window.ControlAs<QComboBox>(ControlId::cbLang)->setCurrentIndex(language);
     const QString lang = QString::fromUtf8(fixture.connector().Form().InterfaceLanguage().data());
@@ -62,7 +62,8 @@ TEST(Screenshot, EachClientFailureBoxIsDrawnOnTheScreen) {
       SCOPED_TRACE(std::string(c.name) + " " + lang.toStdString());
       ClientEnd end;
       end.exit_code = c.code;
-      end.display_failed = c.code == 1;
+      end.signs.display_failed = c.code == 1;
+      end.signs.printer_failed = c.code == 138;
       bool saved = false;
       QElapsedTimer shown;
       QTimer poll;
