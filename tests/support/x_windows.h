@@ -16,6 +16,7 @@
 namespace xwindows {
 
 struct Window {
+  xcb_window_t id = 0;
   pid_t pid = 0;
   bool dialog = false;
 };
@@ -68,6 +69,7 @@ inline std::vector<Window> Shown() {
       const auto pid = detail::Words(c, children[i], pid_atom);
       const auto types = detail::Words(c, children[i], type_atom);
       Window w;
+      w.id = children[i];
       w.pid = pid.empty() ? 0 : static_cast<pid_t>(pid[0]);
       for (const std::uint32_t t : types) w.dialog = w.dialog || t == dialog_atom;
       shown.push_back(w);
