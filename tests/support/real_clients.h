@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -37,6 +38,23 @@ struct RealClient {
     return name + " (" + (path.empty() ? command + " on the PATH" : path) + ") is not installed";
   }
 };
+
+// The version line a FreeRDP program prints for /version (FreeRDP 2's X11 client needs DISPLAY for
+// it), so a test that fails on a version it was not seen with says which one it met.
+inline std::string VersionOf(const std::string& program) {
+  const std::string command = "'" + program + "' /version 2>&1";
+  std::FILE* out = ::popen(command.c_str(), "r");
+  if (!out) return program + ": no version";
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+  ::pclose(out);
+  const std::size_t at = text.find("version");
+  if (at == std::string::npos) return program + ": no version";
+  const std::size_t line = text.rfind('\n', at);
+  const std::size_t end = text.find('\n', at);
+  return text.substr(line == std::string::npos ? 0 : line + 1, end == std::string::npos ? std::string::npos : end - line - 1);
+}
 
 inline RealClient FreeRdp2() { return {"FreeRDP2", "", "xfreerdp"}; }
 inline RealClient FreeRdp3() { return {"FreeRDP3", CONNECTOR_TEST_FREERDP3, "xfreerdp3"}; }

@@ -208,6 +208,7 @@ class RealClientTest : public ClientOutcomeTest, public ::testing::WithParamInte
     ::close(fds[0]);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     env_.Set("DISPLAY", ":" + display);
+    versions_ = "\nclient: " + VersionOf(client_);
   }
   void TearDown() override {
     if (client_pid_ > 0) {
@@ -226,9 +227,11 @@ class RealClientTest : public ClientOutcomeTest, public ::testing::WithParamInte
     server_ = std::make_unique<ShadowServer>();
     const std::string why_not = server_->Start(dir_.path(), "alice", "right-secret");
     ASSERT_TRUE(why_not.empty()) << why_not;
+    versions_ += "\nserver: " + VersionOf("freerdp-shadow-cli");
   }
 
   std::string client_;
+  std::string versions_;  // of the client and the server met, for the messages of a failure
   std::unique_ptr<RdpProbe> system_probe_ = MakeSystemRdpProbe();
   std::unique_ptr<ShadowServer> server_;
   pid_t xvfb_ = -1;
@@ -241,7 +244,7 @@ TEST_P(RealClientTest, NothingListeningAtTheEntryPointShowsTheUnreachableBox) {
   ASSERT_TRUE(ServeUntilEnded());
   ASSERT_TRUE(ServeUntilBox()) << f.mDiag.Text();
   ASSERT_EQ(host_.messages.size(), 1u) << f.mDiag.Text();
-  EXPECT_EQ(host_.messages[0].text, LangStringsFor("en")[STR_ClientUnreachable]) << f.mDiag.Text();
+  EXPECT_EQ(host_.messages[0].text, LangStringsFor("en")[STR_ClientUnreachable]) << f.mDiag.Text() << versions_;
   EXPECT_EQ(f.TimerIdle.tag, 0);
   EXPECT_NE(f.mDiag.Text().find("The RDP client ended with code"), std::string::npos);
 }
@@ -255,9 +258,10 @@ TEST_P(RealClientTest, AgainstARealServerTheRightPasswordLogsInAndAWrongOneIsRef
     TQorForm& f = ConnectTo(server_->address(), "alice", "right-secret");
     ASSERT_TRUE(f.mstscPi().has_value());
     client_pid_ = static_cast<pid_t>(f.mstscPi()->process_id);
-    ASSERT_TRUE(WaitUntil([&] { return xwindows::Shows(client_pid_) || launcher_->ends > 0; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitUntil([&] { return xwindows::Shows(client_pid_) || launcher_->ends > 0; }, std::chrono::seconds(60)))
+        << versions_;
     ui_.RunPending();
-    ASSERT_EQ(launcher_->ends, 0) << f.mDiag.Text() << (host_.messages.empty() ? "" : host_.messages[0].text);
+    ASSERT_EQ(launcher_->ends, 0) << f.mDiag.Text() << (host_.messages.empty() ? "" : host_.messages[0].text) << versions_;
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(f.TimerIdle.tag, 1);
     // The user's own end of the session shows nothing either.
@@ -272,9 +276,9 @@ TEST_P(RealClientTest, AgainstARealServerTheRightPasswordLogsInAndAWrongOneIsRef
     TQorForm& f = ConnectTo(server_->address(), "alice", "wrong-secret");
     ASSERT_TRUE(f.mstscPi().has_value());
     ASSERT_TRUE(ServeUntilEnded());
-    ASSERT_TRUE(ServeUntilBox()) << f.mDiag.Text();
+    ASSERT_TRUE(ServeUntilBox()) << f.mDiag.Text() << versions_;
     ASSERT_EQ(host_.messages.size(), 1u);
-    EXPECT_EQ(host_.messages[0].text, LangStringsFor("en")[STR_ClientRefused]) << f.mDiag.Text();
+    EXPECT_EQ(host_.messages[0].text, LangStringsFor("en")[STR_ClientRefused]) << f.mDiag.Text() << versions_;
     EXPECT_EQ(f.TimerIdle.tag, 0);
     EXPECT_EQ(f.mDiag.Text().find("wrong-secret"), std::string::npos) << "the password in the log";
   }

@@ -163,7 +163,8 @@ TEST_P(KioskRealClient, AutoConnectLogsOnWithoutAWindowManager) {
   KioskSession kiosk({client, server.address()});
   ASSERT_TRUE(kiosk.Started());
   EXPECT_TRUE(kiosk.WaitFor([&] { return kiosk.ClientWindowShows() || xwindows::Shows(kiosk.Pid(), true); }));
-  EXPECT_TRUE(kiosk.ClientWindowShows()) << "the client did not log on";
+  EXPECT_TRUE(kiosk.ClientWindowShows()) << "the client did not log on; " << VersionOf(client) << ", server "
+                                          << VersionOf("freerdp-shadow-cli");
   EXPECT_FALSE(xwindows::Shows(kiosk.Pid(), true)) << "the connector told a failure";
 }
 
@@ -182,7 +183,8 @@ TEST_P(SigchldIgnored, AClientsFailureIsStillTold) {
   launch.environment = {{"CONNECTOR_RECORD_EXIT", "147"}};
   KioskSession kiosk(launch);
   ASSERT_TRUE(kiosk.Started());
-  EXPECT_TRUE(kiosk.WaitFor([&] { return xwindows::Shows(kiosk.Pid(), true); })) << "no box told the failure";
+  EXPECT_TRUE(kiosk.WaitFor([&] { return xwindows::Shows(kiosk.Pid(), true); }))
+      << "no box told the failure; " << VersionOf(client);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, SigchldIgnored,
