@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/deployment_config.h"
@@ -172,6 +173,46 @@ struct ClientStdio {
   int errors;
 };
 
+// The client's standard input (a socket: a client that exits early must not kill the connector with
+// SIGPIPE), output and error (pipes); index 0 is the connector's end, 1 the client's. What is still
+// open when it goes is closed.
+struct Channels {
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  int errors[2] = {-1, -1};
+
+  ~Channels() {
+    for (int* pair : {input, output, errors}) {
+      for (int i = 0; i < 2; ++i) {
+        if (pair[i] >= 0) ::close(pair[i]);
+      }
+    }
+  }
+
+  bool Open(std::string* error) {
+    const bool opened = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) == 0 &&
+                        ::pipe2(output, O_CLOEXEC) == 0 && ::pipe2(errors, O_CLOEXEC) == 0;
+    // Only our end of the socket is non-blocking: the client's standard input stays a blocking one.
+    const int flags = opened ? ::fcntl(input[0], F_GETFL) : -1;
+    if (flags < 0 || ::fcntl(input[0], F_SETFL, flags | O_NONBLOCK) != 0) {
+      *error = syserr::Text(errno);
+      return false;
+    }
+    return true;
+  }
+
+  ClientStdio ClientEnds() const { return {input[1], output[1], errors[1]}; }
+
+  void CloseClientEnds() {
+    for (int* pair : {input, output, errors}) {
+      ::close(pair[1]);
+      pair[1] = -1;
+    }
+  }
+};
+
+int Take(int& fd) { return std::exchange(fd, -1); }
+
 // Starts the client without waiting for it; its pid, or 0 with the system's reason in `error`.
 pid_t Spawn(const std::string& client, const ClientLaunchRequest& request, ClientStdio stdio, std::string* error) {
   const std::vector<std::string> args = FreeRdpArguments(client, request.file, request.server_address, request.domain);
@@ -214,8 +255,7 @@ pid_t Spawn(const std::string& client, const ClientLaunchRequest& request, Clien
 }
 
 // FreeRDP cannot read the file's protected password, so it gets the password on standard input,
-// never on its command line or in its environment. A socket rather than a pipe: a client that
-// exits early must not kill the connector with SIGPIPE.
+// never on its command line or in its environment.
 class FreeRdpLauncher final : public ClientLauncher {
  public:
   explicit FreeRdpLauncher(std::string configured) : configured_(std::move(configured)) {}
@@ -243,42 +283,17 @@ class FreeRdpLauncher final : public ClientLauncher {
       result.error = "The password contains a line break";
       return result;
     }
-    // Our ends are closed here or handed to the watcher; the client's ends once it has them.
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-      result.error = syserr::Text(errno);
-      return result;
-    }
-    int output[2] = {-1, -1};
-    int errors[2] = {-1, -1};
-    const auto close_all = [&] {
-      for (int* fd : {&sv[0], &sv[1], &output[0], &output[1], &errors[0], &errors[1]}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-      }
-    };
-    // Only our end of the socket is non-blocking: the client's standard input stays a blocking one.
-    const int flags = ::fcntl(sv[0], F_GETFL);
-    if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0 || flags < 0 ||
-        ::fcntl(sv[0], F_SETFL, flags | O_NONBLOCK) != 0) {
-      result.error = syserr::Text(errno);
-      close_all();
-      return result;
-    }
-    const pid_t pid = Spawn(client, request, {sv[1], output[1], errors[1]}, &result.error);
-    ::close(sv[1]);
-    ::close(output[1]);
-    ::close(errors[1]);
-    sv[1] = output[1] = errors[1] = -1;
-    if (pid <= 0) {
-      close_all();
-      return result;
-    }
-    SendPasswordLine(sv[0], request.password);
-    if (!watch_.Add(pid, {output[0], errors[0]}, request.host)) {
+    Channels channels;
+    if (!channels.Open(&result.error)) return result;
+    const pid_t pid = Spawn(client, request, channels.ClientEnds(), &result.error);
+    channels.CloseClientEnds();
+    if (pid <= 0) return result;
+    SendPasswordLine(Take(channels.input[0]), request.password);
+    const ClientPipes pipes{Take(channels.output[0]), Take(channels.errors[0])};
+    if (!watch_.Add(pid, pipes, request.host)) {
       // Nothing can watch it: what it writes goes nowhere, and it is left to the system.
-      ::close(output[0]);
-      ::close(errors[0]);
+      ::close(pipes.output);
+      ::close(pipes.errors);
       unwatched_.push_back(pid);
     }
     std::erase_if(unwatched_, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
