@@ -94,12 +94,12 @@ class KioskSession {
     return done();
   }
 
-  // A window of one of the connector's children: the client's session.
-  bool ClientWindowShows() const {
+  // The child of the connector whose window shows (the client's session), or 0.
+  pid_t ClientWithWindow() const {
     for (const xwindows::Window& w : xwindows::Shown()) {
-      if (w.pid != Pid() && ParentOf(w.pid) == Pid()) return true;
+      if (w.pid != Pid() && ParentOf(w.pid) == Pid()) return w.pid;
     }
-    return false;
+    return 0;
   }
 
  private:
@@ -162,10 +162,12 @@ TEST_P(KioskRealClient, AutoConnectLogsOnWithoutAWindowManager) {
   ASSERT_TRUE(why_not.empty()) << why_not;
   KioskSession kiosk({client, server.address()});
   ASSERT_TRUE(kiosk.Started());
-  EXPECT_TRUE(kiosk.WaitFor([&] { return kiosk.ClientWindowShows() || xwindows::Shows(kiosk.Pid(), true); }));
-  EXPECT_TRUE(kiosk.ClientWindowShows()) << "the client did not log on; " << VersionOf(client) << ", server "
-                                          << VersionOf("freerdp-shadow-cli");
+  EXPECT_TRUE(kiosk.WaitFor([&] { return kiosk.ClientWithWindow() != 0 || xwindows::Shows(kiosk.Pid(), true); }));
+  const pid_t session = kiosk.ClientWithWindow();
+  EXPECT_NE(session, 0) << "the client did not log on; " << VersionOf(client) << ", server "
+                        << VersionOf("freerdp-shadow-cli");
   EXPECT_FALSE(xwindows::Shows(kiosk.Pid(), true)) << "the connector told a failure";
+  if (session > 0) ::kill(session, SIGTERM);  // it has a session of its own: the connector's end leaves it
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, KioskRealClient, ::testing::ValuesIn(RealClients()), RealClientName());
