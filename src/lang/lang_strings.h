@@ -89,6 +89,7 @@ enum LangText : int {
   STR_OptionNeedsValue,    // %s: the option
   // A password that "remember" cannot keep: the code page of its stored form lacks a character.
   STR_PasswordNotKept,
+  STR_ClientPrinter,    // %s: the printer redirection setting, as the window names it
   kLangTextCount
 };
 

@@ -236,6 +236,9 @@ constexpr LangRow kRows[] = {
     {STR_PasswordNotKept, "STR_PasswordNotKept",
      "Этот пароль нельзя запомнить: в кодовой странице, в которой программа хранит пароль, нет некоторых его символов, и он вернулся бы другим паролем. Имя пользователя и остальные настройки запоминаются, а пароль нужно будет вводить при каждом запуске.",
      "This password cannot be remembered: the code page the connector stores passwords in lacks some of its characters, so it would come back as a different password. The user name and the other settings are remembered; type the password at each start."},
+    {STR_ClientPrinter, "STR_ClientPrinter",
+     "RDP-клиент не смог перенаправить принтер и завершил сеанс сразу после входа. Снимите флажок «%s» на странице «Настройки» и подключитесь снова.",
+     "The RDP client could not redirect the printer and ended the session right after logging on. Turn off \"%s\" on the Settings page, then connect again."},
 };
 
 // Rows follow the order of LangText; every text has one row for all platforms, or one row for

@@ -27,6 +27,7 @@ TQorForm::~TQorForm() {
   // Workers first: they hand results to this window until they end.
   diag_.reset();
   selection_.reset();
+  service_questions_.clear();  // each stops and is joined
   if (update_worker_.joinable()) {
     update_worker_.request_stop();
     update_worker_.join();
@@ -124,6 +125,7 @@ void TQorForm::FormClose() {
 
 void TQorForm::FinishClose() noexcept {
   update_worker_.request_stop();
+  for (ServiceQuestion& q : service_questions_) q.worker.request_stop();
   for (std::size_t i = 0; i < cbWindowSize.items.size(); ++i) cbWindowSize.items.Set(i, {cbWindowSize.items[i].text, nullptr});
   if (!last_rdp_filename_.empty()) {
     std::error_code ec;
@@ -134,6 +136,7 @@ void TQorForm::FinishClose() noexcept {
   // Stops and joins both diagnostics workers and the route list they share.
   diag_.reset();
   if (update_worker_.joinable()) update_worker_.join();
+  service_questions_.clear();
   SetTimer(TimerIdle, FormTimer::Idle, false);
   SetTimer(TimerDiag, FormTimer::Diag, false);
 }

@@ -4,12 +4,14 @@
 // A front end builds its widgets from window_layout.h, draws this state, forwards events to the
 // handlers and implements FormHost. Everything here runs on the UI thread.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/form/controls.h"
 #include "config/deployment_config.h"
@@ -64,7 +66,8 @@ struct FormServices {
   std::function<std::string(const std::filesystem::path&)> file_type_name = FileTypeName;
   std::shared_ptr<const DiagPacing> diag_pacing;   // tests shorten the workers' pauses
   ProbeTiming probe_timing{};                       // and let the probes' pacing take no real time
-  // The RDP service probe, made only when the deployment turns the fallback on.
+  // The RDP service probe: for the automatic choice only when the deployment turns the fallback on,
+  // and to ask an entry point whether it answers when a client's end leaves that open.
   std::function<std::unique_ptr<RdpProbe>()> rdp_probe = [] { return MakeSystemRdpProbe(); };
 };
 
@@ -211,6 +214,8 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   void TellIfPasswordNotKept();
   void WatchClientEnds();
   void ClientEnded(const ClientEnd& end);
+  void DisarmIdleClose();
+  void AskServiceThenTell(ClientEnd end);
   void ShowClientFailure(std::string text);
   void StartDiagnostics(std::function<void()> then);
   void ShowDiagView();
@@ -237,5 +242,12 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   DiagHistory diag_history_;
   std::unique_ptr<DiagController> diag_;
   std::jthread update_worker_;
+  // Entry points' RDP services asked after a client's end, one worker each; a finished one is
+  // dropped at the next question, and the close stops them all.
+  struct ServiceQuestion {
+    std::jthread worker;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<ServiceQuestion> service_questions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

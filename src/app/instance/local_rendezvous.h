@@ -46,6 +46,10 @@ class LocalRendezvous final : public InstanceRendezvous {
   // later copies. False when another copy holds the lock.
   bool Claim() override;
 
+  // The tokens of this process's own launch, which a request to the running copy hands over
+  // (taken out of the environment at start-up); none until given.
+  void HandOver(ActivationRequest launch) { launch_ = std::move(launch); }
+
   // Asks the running copy to bring its window forward with this process's launch tokens; true
   // when it confirmed.
   bool ActivateRunningCopy(int timeout_ms) override;
@@ -77,6 +81,7 @@ class LocalRendezvous final : public InstanceRendezvous {
   void TimerExpired();
   void ArmTimer();
 
+  ActivationRequest launch_;
   std::filesystem::path lock_path_;
   std::filesystem::path socket_path_;
   int lock_fd_ = -1;

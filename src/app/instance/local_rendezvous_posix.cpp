@@ -298,7 +298,7 @@ void LocalRendezvous::ArmTimer() {
 }
 
 bool LocalRendezvous::ActivateRunningCopy(int timeout_ms) {
-  return ActivateRunningCopy(ActivationRequestOfEnvironment(), timeout_ms);
+  return ActivateRunningCopy(launch_, timeout_ms);
 }
 
 bool LocalRendezvous::ActivateRunningCopy(const ActivationRequest& request, int timeout_ms) {

@@ -11,6 +11,7 @@
 #include "common/ui_thread.h"
 #include "net/diag_controller.h"
 #include "net/fake_probe_timing.h"
+#include "net/fake_rdp_probe.h"
 #include "session/profile_fields.h"
 #include "support/temp_dir.h"
 
@@ -51,6 +52,10 @@ class QorFormTest : public ::testing::Test {
     };
     s.diag_pacing = pacing;
     s.probe_timing = QuickProbeTiming();  // silent fake hosts fail at once; no need to pace them
+    s.rdp_probe = [this]() -> std::unique_ptr<RdpProbe> {
+      if (rdp_probe_override_) return std::make_unique<ProbeOf>(*rdp_probe_override_);
+      return std::make_unique<ProbeOf>(rdp_probe_);
+    };
     return s;
   }
 
@@ -78,6 +83,8 @@ class QorFormTest : public ::testing::Test {
   ClientLauncher* launcher_override_ = nullptr;  // a real launcher instead of the fake one
   HttpClient* http_override_ = nullptr;          // a real HTTP client instead of the fake one
   SettingsStore* store_override_ = nullptr;      // the platform's real store instead of the one in memory
+  FakeRdpProbe rdp_probe_;                       // entry points' RDP services: silent unless scripted
+  RdpProbe* rdp_probe_override_ = nullptr;       // a real probe instead of the fake one
   DeploymentConfig config_ = BuiltInDeploymentConfig();
   TRdpSettings rdp_;
   TAppSettings app_;

@@ -173,7 +173,7 @@ TEST(LocalRendezvous, ASecondCopyAsksTheFirstToShowItsWindowWithItsTokens) {
   EXPECT_EQ(st.st_mode & 077, 0u) << "the socket is closed to other users";
 }
 
-// The environment is read when the request goes out: a launcher's tokens travel by themselves.
+// A launcher's tokens are read from the environment (once, as the program starts; main hands them on).
 TEST(LocalRendezvous, TheTokensOfTheLaunchAreTakenFromTheEnvironment) {
   ScopedEnv env;
   env.Set("XDG_ACTIVATION_TOKEN", "from-the-compositor");

@@ -70,17 +70,21 @@ TEST(Screenshot, EachClientFailureBoxIsDrawnOnTheScreen) {
   };
   const Case cases[] = {{"refused", 154, STR_ClientRefused},   {"account", 135, STR_ClientAccount},
                         {"unreachable", 147, STR_ClientUnreachable}, {"secure", 143, STR_ClientSecure},
-                        {"no-display", 1, STR_NoDisplay},      {"other", 128, STR_ClientFailed}};
+                        {"no-display", 1, STR_NoDisplay},      {"printer", 138, STR_ClientPrinter},
+                        {"other", 128, STR_ClientFailed}};
   for (const int language : {0, 1}) {
     window.ControlAs<QComboBox>(ControlId::cbLang)->setCurrentIndex(language);
     const std::string lang(fixture.connector().Form().InterfaceLanguage());
     const LangTable texts = LangStringsFor(lang);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " " + lang);
-      const std::string expected = c.text == STR_ClientFailed ? FillText(texts[c.text], std::to_string(c.code)) : texts[c.text];
+      const std::string expected = c.text == STR_ClientFailed    ? FillText(texts[c.text], std::to_string(c.code))
+                                   : c.text == STR_ClientPrinter ? FillText(texts[c.text], texts[STR_cbRedirectprinters])
+                                                                 : texts[c.text];
       ClientEnd end;
       end.exit_code = c.code;
-      end.display_failed = c.code == 1;
+      end.signs.display_failed = c.code == 1;
+      end.signs.printer_failed = c.code == 138;
       bool drawn = false, closed = false;
       std::string shown;
       QElapsedTimer on_screen;
