@@ -159,6 +159,8 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   const DiagHistory& DiagCycleHistory() const { return diag_history_; }
   void ClearCycles() override;
   void RecordCycle(const LocalDateTime& time, const ServerList& targets) override;
+  // What an automatic choice weighed: the entry points' figures and its line in the log.
+  void ChoiceMeasured(const SelectionReport& report);
 
   // Where the keyboard starts: the user-name box, or the password box when only the user name
   // was remembered.
@@ -218,7 +220,6 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   void StartUpdateCheck();
   void AskAboutUpdate(const std::string& version);
   // The entry points' figures and the health line (qor_form_figures.cpp).
-  void ChoiceMeasured(const SelectionReport& report);
   void CycleMeasured(const ServerList& targets);
   void ShowFigures();
   void ShowHealth();

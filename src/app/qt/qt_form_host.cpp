@@ -45,6 +45,9 @@ int Box(QWidget& owner, const BoxKind& kind, const std::string& text, const std:
 QtFormHost::QtFormHost(ConnectorWindow& window, std::function<void(FormTimer)> expired) : window_(window) {
   connect(&idle_, &QTimer::timeout, this, [expired] { expired(FormTimer::Idle); });
   connect(&diag_, &QTimer::timeout, this, [expired] { expired(FormTimer::Diag); });
+  // Ten minutes ahead: a coarse timer may come seconds early.
+  figures_.setTimerType(Qt::PreciseTimer);
+  connect(&figures_, &QTimer::timeout, this, [expired] { expired(FormTimer::Figures); });
 }
 
 void QtFormHost::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {

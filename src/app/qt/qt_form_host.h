@@ -32,13 +32,21 @@ class QtFormHost final : public QObject, public FormHost {
   void RepaintNow() override;
   void CloseWindow() override;
 
-  const QTimer& Timer(FormTimer timer) const { return timer == FormTimer::Idle ? idle_ : diag_; }
+  const QTimer& Timer(FormTimer timer) const { return const_cast<QtFormHost*>(this)->TimerOf(timer); }
 
  private:
-  QTimer& TimerOf(FormTimer timer) { return timer == FormTimer::Idle ? idle_ : diag_; }
+  QTimer& TimerOf(FormTimer timer) {
+    switch (timer) {
+      case FormTimer::Idle: return idle_;
+      case FormTimer::Diag: return diag_;
+      case FormTimer::Figures: break;
+    }
+    return figures_;
+  }
 
   ConnectorWindow& window_;
   bool boxes_on_top_ = false;
   QTimer idle_;
   QTimer diag_;
+  QTimer figures_;
 };
