@@ -112,11 +112,12 @@ TEST_F(QtFiguresTest, TheOpenListShowsEachRowWhole) {
   c().Show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
   auto* list = widget<QComboBox>(ControlId::cbServer);
-  c().Binding().Call([&] {
-    form().RecordCycle({2024, 3, 5, 14, 7, 9}, Cycle("127.0.0.3", TPingValues{799, 799, 0, 4, 5, 0}));
-  });
-  const QString longest = list->itemText(3);
-  ASSERT_GT(list->fontMetrics().horizontalAdvance(longest), 0);
+  SelectionReport choice;
+  choice.measured = {{"127.0.0.3", {799, 799, 0, 1, 2, 0}}};
+  choice.chosen = "127.0.0.3";
+  c().Binding().Call([&] { form().ChoiceMeasured(choice); });
+  const QString longest = list->itemText(0);
+  ASSERT_GT(list->fontMetrics().horizontalAdvance(longest), list->width()) << "a row longer than the closed list";
   list->showPopup();
   QAbstractItemView* rows = list->view();
   ASSERT_TRUE(QTest::qWaitFor([&] { return rows->isVisible(); }, 5000));
