@@ -23,7 +23,7 @@ Win32Connector::Win32Connector(FormBackends b, std::wstring window_class, std::f
   events.timer = [this](UINT_PTR id) {
     FormTimer timer{};
     if (closed_ || !Win32FormHost::TimerOf(id, timer)) return;
-    binding_->Call([this, timer] { timer == FormTimer::Idle ? form_->TimerIdleTimer() : form_->TimerDiagTimer(); });
+    binding_->Call([this, timer] { form_->TimerFired(timer); });
   };
   events.first_activate = [this] {
     if (!closed_) binding_->Call([this] { form_->FormActivate(); });
@@ -83,6 +83,7 @@ void Win32Connector::Closing() {
   ShowWindow(window_->Handle(), SW_HIDE);
   host_->SetTimer(FormTimer::Idle, false, 0);
   host_->SetTimer(FormTimer::Diag, false, 0);
+  host_->SetTimer(FormTimer::Figures, false, 0);
   form_->FormClose();
   ui_->ShutDown();
   if (on_closed_) on_closed_();
