@@ -48,6 +48,9 @@ LRESULT CALLBACK MarkProc(HWND mark, UINT message, WPARAM wp, LPARAM lp) {
       case WM_PRINTCLIENT: Paint(mark, reinterpret_cast<HDC>(wp)); return 0;
       case WM_ERASEBKGND: return 1;
       case WM_NCHITTEST: return HTTRANSPARENT;
+      // It shows no text, yet carries the window's font as every control does.
+      case WM_SETFONT: SetWindowLongPtrW(mark, 0, static_cast<LONG_PTR>(wp)); return 0;
+      case WM_GETFONT: return GetWindowLongPtrW(mark, 0);
       case WM_SYSCOLORCHANGE:
       case WM_SETTINGCHANGE: InvalidateRect(mark, nullptr, TRUE); return 0;
       default: break;
@@ -62,6 +65,7 @@ void RegisterHealthMarkClass() {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = MarkProc;
+  wc.cbWndExtra = sizeof(LONG_PTR);  // its font
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = kHealthMarkClass;
