@@ -1,11 +1,12 @@
 // The entry points' figures in their list, the log line of each automatic choice, and the health
 // line of the Connect page: what the window keeps of its measurements, turned into texts by the
 // model of connection_figures.h.
+#include "app/form/qor_form.h"
+
 #include <algorithm>
 #include <climits>
 #include <vector>
 
-#include "app/form/qor_form.h"
 #include "common/text.h"
 #include "lang/lang_strings.h"
 #include "net/server_selection.h"
