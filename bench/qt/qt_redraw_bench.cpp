@@ -1,5 +1,6 @@
 // Processor time the Qt window spends per mouse move over it, and per new log line, with a short
-// and with a long diagnostics log. The window runs off screen over the real window logic, with its
+// and with a long diagnostics log; and per diagnostics cycle, the window's cost while it sits idle
+// with the diagnostics running. The window runs off screen over the real window logic, with its
 // settings in a fresh home folder and stand-ins for the network and the RDP client, so nothing leaves
 // the machine. Prints figures; asserts nothing.
 #include <time.h>
@@ -63,6 +64,22 @@ void NewLogLines(int log_lines) {
   std::printf("one new log line drawn,  log of %5d lines: %8.2f us of processor time each\n", log_lines, us);
 }
 
+// A cycle as the diagnostics hand it to the window (the log writes nothing for it, the chart is
+// hidden, as by default), then drawn. The watched entry point's average moves every cycle, so all it
+// shows changes.
+void DiagnosticsCycles() {
+  ConnectorFixture fixture;
+  TQorForm& form = fixture.connector().Form();
+  ServerList targets = MakeServerList({"127.0.0.3", "127.0.0.8"});
+  const double us = PerCall(5000, [&](int i) {
+    *targets[0].values = {static_cast<std::uint32_t>(20 + i % 7), 30, 0, 0, 5, 0};
+    *targets[1].values = {5, 5, 0, 0, 5, 0};
+    form.RecordCycle({2024, 3, 5, 14, 7, i % 60}, targets);
+    fixture.connector().Binding().Sync();
+  });
+  std::printf("one diagnostics cycle recorded and drawn:   %8.2f us of processor time each\n", us);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,5 +87,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   for (int lines : {0, 1000, 5000}) MouseMoves(lines);
   for (int lines : {0, 1000, 5000}) NewLogLines(lines);
+  DiagnosticsCycles();
   return 0;
 }

@@ -90,6 +90,20 @@ enum LangText : int {
   // A password that "remember" cannot keep: the code page of its stored form lacks a character.
   STR_PasswordNotKept,
   STR_ClientPrinter,    // %s: the printer redirection setting, as the window names it
+  // The entry points' figures, the automatic choice explained, the health line.
+  STR_FigureMs,        // %d: average ms
+  STR_FigureMsLoss,    // %d: average ms, loss per cent
+  STR_FigureNoAnswer,
+  STR_EntryFigure,     // %s: the entry point, its figure
+  STR_EntryExcluded,   // %s: the entry point
+  STR_AutoChoice,      // %s: the automatic item's caption, the host chosen, its figure
+  STR_ChoiceLog,       // %s: the time, the host chosen, its figure
+  STR_ChoiceOthers,    // %s: the other hosts and their figures
+  STR_ChoiceOther,     // %s: a host, its figure
+  STR_ChoiceByRdp,
+  STR_HealthGood,      // %s: the figure
+  STR_HealthUnstable,  // %s: the figure
+  STR_HealthNoAnswer,
   kLangTextCount
 };
 

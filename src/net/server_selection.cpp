@@ -5,14 +5,21 @@
 #include "common/text.h"
 #include "net/ping_thread.h"
 
+namespace {
+
+// The position of the excluded host (found ignoring case, never entry 0); 0 when it is not listed.
+std::size_t FindExcluded(const ServerList& servers, const std::string& excluded) {
+  for (std::size_t i = 1; i < servers.size(); ++i) {
+    if (text::EqualsIgnoreCaseAscii(servers[i].text, excluded)) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
 ServerList SelectionCandidates(const ServerList& servers, const std::string& excluded) {
   ServerList copy = servers;
-  for (std::size_t i = 1; i < copy.size(); ++i) {
-    if (text::EqualsIgnoreCaseAscii(copy[i].text, excluded)) {
-      copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
-    }
-  }
+  if (const std::size_t i = FindExcluded(servers, excluded); i > 0) copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(i));
   return copy;
 }
 
@@ -43,9 +50,10 @@ std::vector<TPingValues> MeasureServices(const RdpFallback& fallback, const Serv
 }
 
 // The worker's measurement: its own probes' results decide, never the shared records, which an
-// overlapping selection may be writing.
+// overlapping selection may be writing. The report gets what decided.
 std::optional<std::string> Measure(UiThread& ui, IcmpEcho& echo, const RdpFallback& fallback,
-                                   const ProbeTiming& timing, const ServerList& list, const std::stop_token& stop) {
+                                   const ProbeTiming& timing, const ServerList& list, const std::stop_token& stop,
+                                   SelectionReport& report) {
   std::vector<std::unique_ptr<TPingThread>> probes;
   for (std::size_t k = 1; k < list.size(); ++k) {
     auto probe = std::make_unique<TPingThread>(echo, ui, list[k].text, static_cast<std::int32_t>(k),
@@ -62,9 +70,12 @@ std::optional<std::string> Measure(UiThread& ui, IcmpEcho& echo, const RdpFallba
   // A single host is the answer whatever it does, so it is not measured again.
   if (fallback.probe != nullptr && results.size() > 1 && NoneAnswered(results) && !stop.stop_requested()) {
     results = MeasureServices(fallback, list, stop);
+    report.by_rdp_service = true;
   }
   const std::size_t best = ChooseFastest(results);
   if (best == 0) return std::nullopt;
+  for (std::size_t k = 1; k < list.size() && k <= results.size(); ++k) report.measured.push_back({list[k].text, results[k - 1]});
+  report.chosen = list[best].text;
   return list[best].text;
 }
 
@@ -89,7 +100,7 @@ void ServerSelection::Forget() {
 }
 
 void ServerSelection::SelectServer(const std::string& full_address, const ServerList& servers,
-                                   const std::string& excluded, Completion done) {
+                                   const std::string& excluded, Completion done, Reported reported) {
   Forget();
   if (full_address != kAutoServer) {
     // An empty address is no host: nothing may be started for it.
@@ -101,12 +112,14 @@ void ServerSelection::SelectServer(const std::string& full_address, const Server
     done(std::nullopt);
     return;
   }
+  SelectionReport report;
+  if (list.size() < servers.size()) report.skipped = servers[FindExcluded(servers, excluded)].text;
   Job& job = jobs_.emplace_back();
-  job.thread = std::jthread([this, &job, list = std::move(list), done = std::move(done),
-                             alive = std::weak_ptr<bool>(alive_)](std::stop_token stop) mutable {
+  job.thread = std::jthread([this, &job, list = std::move(list), done = std::move(done), reported = std::move(reported),
+                             report = std::move(report), alive = std::weak_ptr<bool>(alive_)](std::stop_token stop) mutable {
     std::optional<std::string> host;
     try {
-      host = Measure(ui_, echo_, fallback_, timing_, list, stop);
+      host = Measure(ui_, echo_, fallback_, timing_, list, stop, report);
     } catch (...) {
       host.reset();
     }
@@ -114,8 +127,11 @@ void ServerSelection::SelectServer(const std::string& full_address, const Server
     // may show a box whose nested loop closes the window and joins this worker: it must be gone.
     try {
       if (!stop.stop_requested()) {
-        ui_.Post([alive, done = std::move(done), host]() mutable {
-          if (alive.lock()) done(std::move(host));
+        ui_.Post([alive, done = std::move(done), reported = std::move(reported), report = std::move(report),
+                  host]() mutable {
+          if (!alive.lock()) return;
+          if (host && reported) reported(report);
+          done(std::move(host));
         });
       }
     } catch (...) {

@@ -64,7 +64,11 @@ struct TComboBox {
   struct Item {
     std::string text;
     std::shared_ptr<Object> object;
+    // What the list shows for the entry when that is more than its text (the entry point's figure);
+    // empty: the text. Handlers read the text alone.
+    std::string row;
 
+    const std::string& Display() const { return row.empty() ? text : row; }
     bool operator==(const Item&) const = default;
   };
   ShownList<Item> items;
@@ -104,6 +108,19 @@ struct TDiagChart {
 
   Revision picture() const { return cycles.revision() + language.revision(); }
   Revision revision() const { return visible.revision() + picture(); }
+};
+
+// The network to the service as the Connect page's health line tells it.
+enum class HealthState { Good, Unstable, NoAnswer };
+
+// The health line and the mark beside it: hidden until the diagnostics' first cycle, and again
+// when they stop. Never takes the keyboard.
+struct THealthLine {
+  Shown<std::string> caption;
+  Shown<HealthState> state = HealthState::Good;
+  Shown<bool> visible = false;
+
+  Revision revision() const { return caption.revision() + state.revision() + visible.revision(); }
 };
 
 struct TTimer {

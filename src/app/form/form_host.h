@@ -6,7 +6,8 @@
 
 enum class MessageIcon { None, Error, Question, Warning };
 
-enum class FormTimer { Idle, Diag };
+// Idle close, the start-up timer, and the moment a shown figure of an entry point gets too old.
+enum class FormTimer { Idle, Diag, Figures };
 
 // What a front end does for the window's logic: the few services that need a toolkit. Every call
 // comes on the UI thread. After each call into the logic (an event, a timer, a hand-off) the

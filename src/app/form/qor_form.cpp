@@ -91,7 +91,11 @@ void TQorForm::SelectHost(std::function<void(std::optional<std::string>)> done) 
   if (!selection_) return;  // closed: nothing may start any more
   ServerList servers;
   for (const auto& item : cbServer.items) servers.push_back({item.text, item.object});
-  selection_->SelectServer(rdp_.full_address, servers, s_.backends.config.excluded_entry_point, std::move(done));
+  std::weak_ptr<bool> alive = alive_;
+  selection_->SelectServer(rdp_.full_address, servers, s_.backends.config.excluded_entry_point, std::move(done),
+                           [this, alive](const SelectionReport& report) {
+                             if (auto a = alive.lock(); a && *a) ChoiceMeasured(report);
+                           });
 }
 
 void TQorForm::CreateDiagnostics() {
@@ -139,6 +143,8 @@ void TQorForm::FinishClose() noexcept {
   service_questions_.clear();
   SetTimer(TimerIdle, FormTimer::Idle, false);
   SetTimer(TimerDiag, FormTimer::Diag, false);
+  if (figures_due_) s_.host.SetTimer(FormTimer::Figures, false, 0);
+  figures_due_.reset();
 }
 
 void TQorForm::SaveBeforeSessionEnd() {

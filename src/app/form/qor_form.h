@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/form/connection_figures.h"
 #include "app/form/controls.h"
 #include "config/deployment_config.h"
 #include "app/form/form_host.h"
@@ -34,6 +35,7 @@ class DiagController;
 class HttpClient;
 class IcmpEcho;
 class ServerSelection;
+struct SelectionReport;
 class SettingsStore;
 struct DiagPacing;
 
@@ -61,6 +63,7 @@ struct FormServices {
   TAppSettings& app = AppSettings;
   std::function<folders::Lookup()> local_app_data = folders::LocalAppData;
   LocalClock clock = LocalNow;
+  std::function<FigureClock::time_point()> figure_clock = FigureClock::now;  // the entry points' figures age by it
   // The version before the window shows; the file's type name (which loads the shell) after.
   std::function<TFileVersionInfo(const std::filesystem::path&)> version_info = FileVersionResource;
   std::function<std::string(const std::filesystem::path&)> file_type_name = FileTypeName;
@@ -106,6 +109,8 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   // The diagnostics page's switch between its log and its chart, and the chart.
   TCheckBox cbDiagChart;
   TDiagChart chDiag;
+  // The Connect page's line on the network to the watched entry point, with its mark.
+  THealthLine lHealth;
   Shown<std::string> Caption;
 
   // Life cycle.
@@ -124,6 +129,9 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   void AppEventsMessage(unsigned message);
   void TimerIdleTimer();
   void TimerDiagTimer();
+  void TimerFiguresTimer();
+  // Runs the handler of the timer that fired.
+  void TimerFired(FormTimer timer);
 
   // The Connect button. Returns at once when the host must be measured; the rest of the connect
   // runs when the measurement is done.
@@ -157,6 +165,8 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   const DiagHistory& DiagCycleHistory() const { return diag_history_; }
   void ClearCycles() override;
   void RecordCycle(const LocalDateTime& time, const ServerList& targets) override;
+  // What an automatic choice weighed: the entry points' figures and its line in the log.
+  void ChoiceMeasured(const SelectionReport& report);
 
   // Where the keyboard starts: the user-name box, or the password box when only the user name
   // was remembered.
@@ -192,7 +202,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   void AppendLine(const std::string& line) override { mDiag.Append(line); }
   // DiagButton
   int Tag() const override { return bDiag.tag; }
-  void SetTag(int tag) override { bDiag.tag = tag; }
+  void SetTag(int tag) override;
   void SetCaption(const std::string& caption) override { bDiag.caption = caption; }
   void SetEnabled(bool enabled) override { bDiag.enabled = enabled; }
 
@@ -221,6 +231,11 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   void ShowDiagView();
   void StartUpdateCheck();
   void AskAboutUpdate(const std::string& version);
+  // The entry points' figures and the health line (qor_form_figures.cpp).
+  void CycleMeasured(const ServerList& targets);
+  void ShowFigures();
+  void ShowHealth();
+  void ArmFiguresTimer(bool again);
 
   FormServices s_;
   TRdpSettings& rdp_;
@@ -240,6 +255,10 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   std::unique_ptr<RdpProbe> rdp_probe_;  // outlives the selection and the diagnostics that use it
   std::unique_ptr<ServerSelection> selection_;
   DiagHistory diag_history_;
+  // Beside each entry's ping record, by its position in cbServer: its latest figure.
+  std::vector<std::optional<EntryFigure>> entry_figures_;
+  std::string auto_chosen_;  // the host the last automatic choice chose
+  std::optional<FigureClock::time_point> figures_due_;  // when the figures' timer fires
   std::unique_ptr<DiagController> diag_;
   std::jthread update_worker_;
   // Entry points' RDP services asked after a client's end, one worker each; a finished one is

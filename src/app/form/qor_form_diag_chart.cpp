@@ -14,12 +14,15 @@ void TQorForm::ShowDiagView() {
   mDiag.visible = !cbDiagChart.checked;
 }
 
+// A start of the diagnostics: the health line waits for its first cycle.
 void TQorForm::ClearCycles() {
   diag_history_.Clear();
   chDiag.cycles = chDiag.cycles + 1;
+  lHealth.visible = false;
 }
 
 void TQorForm::RecordCycle(const LocalDateTime& time, const ServerList& targets) {
   diag_history_.Record(time, targets);
   chDiag.cycles = chDiag.cycles + 1;
+  CycleMeasured(targets);
 }

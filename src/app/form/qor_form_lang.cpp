@@ -70,6 +70,8 @@ void TQorForm::TranslateApp(const std::string& lang) {
     t.place(*this, (*table)[t.text]);
   }
   chDiag.language = lang;  // the chart's texts are in the language too
+  ShowFigures();
+  ShowHealth();
 }
 
 std::string_view TQorForm::InterfaceLanguage() const { return app_.language == kLangEn ? kLangEn : kLangRu; }

@@ -6,7 +6,7 @@ using K = ControlKind;
 using P = LayoutPage;
 }  // namespace
 
-const std::array<ControlLayout, 29> kWindowLayout = {{
+const std::array<ControlLayout, 31> kWindowLayout = {{
     {C::lUser, "lUser", P::Connect, K::Label, 16, 21, 93, 13, -1},
     {C::eUser, "eUser", P::Connect, K::Edit, 16, 40, 209, 21, 0},
     {C::lPassword, "lPassword", P::Connect, K::Label, 16, 71, 37, 13, -1},
@@ -38,6 +38,10 @@ const std::array<ControlLayout, 29> kWindowLayout = {{
     // place while it shows.
     {C::cbDiagChart, "cbDiagChart", P::Diag, K::CheckBox, 96, 251, 180, 17, 3},
     {C::chDiag, "chDiag", P::Diag, K::Chart, 8, 8, 445, 225, -1},
+    // The health line in the free space between the language list and Connect: two lines of text
+    // that wrap, and the mark before them. Neither takes the keyboard.
+    {C::lHealth, "lHealth", P::Connect, K::Label, 199, 236, 143, 26, -1},
+    {C::shHealth, "shHealth", P::Connect, K::Mark, 186, 238, 9, 9, -1},
 }};
 
 const ControlLayout& LayoutOf(ControlId id) {

@@ -12,9 +12,11 @@ enum class ControlId {
   cbBitmapcachepersistenable, cbCompression, lVersion,
   mDiag, bDiag, bDiagCopy,
   cbDiagChart, chDiag,
+  lHealth, shHealth,
 };
 
-enum class ControlKind { Label, Edit, PasswordEdit, ComboBox, CheckBox, Button, Memo, Chart };
+// Mark: a small coloured sign beside a text that says the same in words.
+enum class ControlKind { Label, Edit, PasswordEdit, ComboBox, CheckBox, Button, Memo, Chart, Mark };
 
 enum class LayoutPage { Connect, Settings, Diag };
 
@@ -33,6 +35,9 @@ inline constexpr int kClientHeight = 303;
 inline constexpr std::string_view kFontFamily = "Tahoma";
 inline constexpr int kFontPixelHeight = 11;
 
-extern const std::array<ControlLayout, 29> kWindowLayout;
+extern const std::array<ControlLayout, 31> kWindowLayout;
+
+// A label whose text wraps within its place, which never widens for it.
+constexpr bool WrapsItsText(ControlId id) { return id == ControlId::lHealth; }
 
 const ControlLayout& LayoutOf(ControlId id);

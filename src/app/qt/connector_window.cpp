@@ -29,6 +29,7 @@
 
 #include "app/form/control_labels.h"
 #include "app/qt/diag_chart_widget.h"
+#include "app/qt/health_mark.h"
 #include "app/qt/window_activation.h"
 
 namespace {
@@ -86,6 +87,7 @@ QWidget* NewWidget(ControlKind kind, QWidget* page) {
       return memo;
     }
     case ControlKind::Chart: return new DiagChartWidget(page);
+    case ControlKind::Mark: return new HealthMark(page);
   }
   return new QWidget(page);
 }
@@ -189,8 +191,9 @@ void ConnectorWindow::ApplyTabOrder() {
 
 void ConnectorWindow::FitToText(ControlId id) {
   const ControlLayout& layout = LayoutOf(id);
-  if (layout.kind != ControlKind::Label && layout.kind != ControlKind::CheckBox &&
-      layout.kind != ControlKind::ComboBox) {
+  if ((layout.kind != ControlKind::Label && layout.kind != ControlKind::CheckBox &&
+       layout.kind != ControlKind::ComboBox) ||
+      WrapsItsText(id)) {
     return;
   }
   QWidget* widget = Control(id);

@@ -21,6 +21,7 @@
 #include "app/qt/app_event_hooks.h"
 #include "app/qt/connector_window.h"
 #include "app/qt/diag_chart_widget.h"
+#include "app/qt/health_mark.h"
 #include "app/qt/highlight_colour.h"
 #include "app/qt/memo_positions.h"
 #include "common/secure_wipe.h"
@@ -81,24 +82,38 @@ void SetFontColor(QLabel* w, std::uint32_t rgb) {
   w->setPalette(palette);
 }
 
-// Returns whether the entries changed.
+// The entries' own texts (kept as each entry's data) decide the list's width, as they always have;
+// a figure shown after one changes only its row, in place, so an open list stays as it is and the
+// list grows no wider (its open part widens for the row).
 template <typename Object>
-bool SyncCombo(QComboBox* w, const TComboBox<Object>& state) {
+void SyncCombo(ConnectorWindow& window, ControlId id, const TComboBox<Object>& state) {
+  auto* w = window.ControlAs<QComboBox>(id);
   bool same = w->count() == state.Count();
-  for (int i = 0; same && i < state.Count(); ++i) same = w->itemText(i) == Q(state.items[i].text);
+  for (int i = 0; same && i < state.Count(); ++i) same = w->itemData(i).toString() == Q(state.items[i].text);
   if (!same) {
+    w->setMaximumWidth(QWIDGETSIZE_MAX);
     w->clear();
-    for (const auto& item : state.items) w->addItem(Q(item.text));
+    for (const auto& item : state.items) w->addItem(Q(item.text), Q(item.text));
+    window.FitToText(id);
+    // Qt adjusts a list to its rows by itself a moment later; the rows' figures may not widen it.
+    w->setMaximumWidth(w->width());
+  }
+  for (int i = 0; i < state.Count(); ++i) {
+    const QString row = Q(state.items[i].Display());
+    if (w->itemText(i) != row) w->setItemText(i, row);
   }
   const int index = state.item_index >= 0 && state.item_index < state.Count() ? state.item_index.get() : -1;
   if (w->currentIndex() != index) w->setCurrentIndex(index);
-  return !same;
 }
 
 }  // namespace
 
 FormBinding::FormBinding(TQorForm& form, ConnectorWindow& window) : form_(form), window_(window) {
   window_.ControlAs<DiagChartWidget>(ControlId::chDiag)->SetHistory(&form_.DiagCycleHistory());
+  // The health line wraps onto its second line within its place instead of widening.
+  auto* health = window_.ControlAs<QLabel>(ControlId::lHealth);
+  health->setWordWrap(true);
+  health->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ConnectControls();
   AddParts();
 }
@@ -196,9 +211,8 @@ void FormBinding::AddParts() {
     for (const auto& b : table) {
       add([this, &b] { return (form_.*b.state).revision(); },
           [this, &b] {
-            auto* combo = window_.ControlAs<QComboBox>(b.id);
-            const QSignalBlocker block(combo);
-            if (SyncCombo(combo, form_.*b.state)) window_.FitToText(b.id);
+            const QSignalBlocker block(window_.Control(b.id));
+            SyncCombo(window_, b.id, form_.*b.state);
           });
     }
   };
@@ -227,6 +241,7 @@ void FormBinding::AddParts() {
         SetText(window_.DiagClearAction(), form_.nnClear.caption.get());
       });
   add([this] { return form_.mDiag.revision(); }, [this] { DrawMemo(); });
+  add([this] { return form_.lHealth.revision(); }, [this] { DrawHealth(); });
   add([this] { return form_.mDiag.visible.revision() + form_.chDiag.revision(); }, [this] { DrawDiagView(); });
 }
 
@@ -311,6 +326,18 @@ void FormBinding::MemoSelectionChanged() {
   form_.mDiag.sel_start = start;
   form_.mDiag.sel_length = end - start;
   memo_selection_ = {start, end - start};
+}
+
+// The health line in the theme's text colour, and its mark in the colour of its state.
+void FormBinding::DrawHealth() {
+  const THealthLine& state = form_.lHealth;
+  auto* label = window_.ControlAs<QLabel>(ControlId::lHealth);
+  SetText(label, state.caption.get());
+  label->setVisible(state.visible);
+  auto* mark = window_.ControlAs<HealthMark>(ControlId::shHealth);
+  const std::uint32_t rgb = HealthMarkColour(state.state);
+  mark->SetColour(QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  mark->setVisible(state.visible);
 }
 
 // Nothing shown moved since the last drawing: nothing to do.

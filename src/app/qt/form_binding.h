@@ -52,6 +52,7 @@ class FormBinding final : public QObject {
   void DrawPages();
   void DrawMemo();
   void DrawDiagView();
+  void DrawHealth();
   void MemoSelectionChanged();
 
   TQorForm& form_;

@@ -10,7 +10,7 @@
 QtConnector::QtConnector(FormBackends b) : window_(std::make_unique<ConnectorWindow>()) {
   host_ = std::make_unique<QtFormHost>(*window_, [this](FormTimer timer) {
     if (closed_) return;
-    timer == FormTimer::Idle ? form_->TimerIdleTimer() : form_->TimerDiagTimer();
+    form_->TimerFired(timer);
     binding_->Sync();
   });
   ui_ = std::make_unique<QtUiThread>([this] {
@@ -65,6 +65,7 @@ void QtConnector::Closing() {
   closed_ = true;
   host_->SetTimer(FormTimer::Idle, false, 0);
   host_->SetTimer(FormTimer::Diag, false, 0);
+  host_->SetTimer(FormTimer::Figures, false, 0);
   form_->FormClose();
   ui_->ShutDown();
 }

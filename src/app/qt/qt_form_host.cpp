@@ -44,8 +44,11 @@ int Box(QWidget& owner, const BoxKind& kind, const std::string& text, const std:
 }  // namespace
 
 QtFormHost::QtFormHost(ConnectorWindow& window, std::function<void(FormTimer)> expired) : window_(window) {
-  connect(&idle_, &QTimer::timeout, this, [expired] { expired(FormTimer::Idle); });
-  connect(&diag_, &QTimer::timeout, this, [expired] { expired(FormTimer::Diag); });
+  for (const FormTimer timer : {FormTimer::Idle, FormTimer::Diag, FormTimer::Figures}) {
+    connect(&timers_[static_cast<std::size_t>(timer)], &QTimer::timeout, this, [expired, timer] { expired(timer); });
+  }
+  // Ten minutes ahead: a coarse timer may come seconds early.
+  timers_[static_cast<std::size_t>(FormTimer::Figures)].setTimerType(Qt::PreciseTimer);
 }
 
 void QtFormHost::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
@@ -62,7 +65,7 @@ void QtFormHost::ReportError(const std::string& text) {
 }
 
 void QtFormHost::SetTimer(FormTimer timer, bool enabled, int interval_ms) {
-  QTimer& t = TimerOf(timer);
+  QTimer& t = timers_[static_cast<std::size_t>(timer)];
   if (enabled) {
     t.start(interval_ms);
   } else {

@@ -3,6 +3,7 @@
 // The window logic's services on Qt: message boxes, timers, pointer, focus, clipboard, stay on top,
 // the browser, repaint and close.
 
+#include <array>
 #include <functional>
 
 #include <QObject>
@@ -32,13 +33,11 @@ class QtFormHost final : public QObject, public FormHost {
   void RepaintNow() override;
   void CloseWindow() override;
 
-  const QTimer& Timer(FormTimer timer) const { return timer == FormTimer::Idle ? idle_ : diag_; }
+  const QTimer& Timer(FormTimer timer) const { return timers_[static_cast<std::size_t>(timer)]; }
 
  private:
-  QTimer& TimerOf(FormTimer timer) { return timer == FormTimer::Idle ? idle_ : diag_; }
 
   ConnectorWindow& window_;
   bool boxes_on_top_ = false;
-  QTimer idle_;
-  QTimer diag_;
+  std::array<QTimer, 3> timers_;  // by FormTimer
 };

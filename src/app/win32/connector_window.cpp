@@ -10,6 +10,7 @@
 #include "app/win32/control_ids.h"
 #include "app/win32/diag_chart_view.h"
 #include "app/win32/dpi.h"
+#include "app/win32/health_mark_view.h"
 #include "app/form/control_labels.h"
 #include "app/win32/proc_guard.h"
 
@@ -42,6 +43,7 @@ ControlClass ClassOf(const ControlLayout& c) {
       return {WC_EDITW, ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP,
               WS_EX_CLIENTEDGE};
     case ControlKind::Chart: return {kDiagChartClass, WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::Mark: return {kHealthMarkClass, 0, 0};
   }
   return {WC_STATICW, 0, 0};
 }
@@ -74,6 +76,7 @@ ConnectorWindow::ConnectorWindow(std::wstring window_class) : class_name_(std::m
   RegisterClassExW(&wc);
   RegisterPageClass();
   RegisterDiagChartClass();
+  RegisterHealthMarkClass();
 
   const HWND created = CreateWindowExW(kMainExStyle, class_name_.c_str(), L"", kMainStyle, CW_USEDEFAULT,
                                        CW_USEDEFAULT, 100, 100, nullptr, nullptr, wc.hInstance, this);

@@ -33,7 +33,7 @@ void ConnectorWindow::PlaceControls() {
 
 void ConnectorWindow::FitToText(ControlId id) {
   const ControlLayout& c = LayoutOf(id);
-  if (!IsLabelOrCheck(c.kind) || id == ControlId::lVersion) return;
+  if (!IsLabelOrCheck(c.kind) || id == ControlId::lVersion || WrapsItsText(id)) return;
   HWND control = Control(id);
   const int length = GetWindowTextLengthW(control);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');

@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/form/control_bindings.h"
 #include "app/form/qor_form.h"
@@ -10,6 +12,7 @@
 #include "app/win32/connector_window.h"
 #include "app/win32/control_ids.h"
 #include "app/win32/diag_chart_view.h"
+#include "app/win32/health_mark_view.h"
 #include "app/win32/log_view.h"
 #include "app/win32/wide.h"
 
@@ -26,7 +29,8 @@ struct ComboBinding {
   Revision (*items)(const TQorForm&);
   Revision (*generation)(const TQorForm&);
   std::size_t (*count)(const TQorForm&);
-  const std::string& (*text)(const TQorForm&, std::size_t);
+  const std::string& (*row)(const TQorForm&, std::size_t);   // what the entry shows
+  const std::string& (*text)(const TQorForm&, std::size_t);  // the entry's own text
   Shown<int>& (*selection)(TQorForm&);
   Handler change;
 };
@@ -37,6 +41,7 @@ constexpr ComboBinding BindCombo(ControlId id, Handler change) {
           [](const TQorForm& f) { return (f.*Box).items.revision(); },
           [](const TQorForm& f) { return (f.*Box).items.generation(); },
           [](const TQorForm& f) { return (f.*Box).items.size(); },
+          [](const TQorForm& f, std::size_t i) -> const std::string& { return (f.*Box).items[i].Display(); },
           [](const TQorForm& f, std::size_t i) -> const std::string& { return (f.*Box).items[i].text; },
           [](TQorForm& f) -> Shown<int>& { return (f.*Box).item_index; },
           change};
@@ -59,6 +64,35 @@ std::optional<COLORREF> ColorOf(std::uint32_t rgb) {
 
 void SetVisible(HWND control, bool visible) {
   if (((GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0) != visible) ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void SetRow(HWND combo, std::size_t i, const std::string& row) {
+  SendMessageW(combo, CB_DELETESTRING, i, 0);
+  SendMessageW(combo, CB_INSERTSTRING, i, reinterpret_cast<LPARAM>(Wide(row).c_str()));
+}
+
+// The open list is as wide as its widest row (a row with a figure may be wider than the box).
+void FitDroppedWidth(HWND combo, const std::vector<std::string>& rows) {
+  HDC dc = GetDC(combo);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+  int widest = 0;
+  for (const std::string& row : rows) {
+    const std::wstring text = Wide(row);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    widest = std::max(widest, static_cast<int>(extent.cx));
+  }
+  SelectObject(dc, old);
+  ReleaseDC(combo, dc);
+  RECT box{};
+  GetWindowRect(combo, &box);
+  const int room = std::max<int>(widest + GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE) + 4,
+                                  box.right - box.left);
+  const auto now = static_cast<int>(SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0));
+  if (room == now) return;
+  // Narrower than before only from the box's own width: Wine otherwise falls back to that width.
+  if (room < now) SendMessageW(combo, CB_SETDROPPEDWIDTH, 1, 0);
+  SendMessageW(combo, CB_SETDROPPEDWIDTH, room, 0);
 }
 
 }  // namespace
@@ -159,6 +193,7 @@ void FormBinding::Sync() {
   SyncWindow();
   SyncMemo();
   SyncDiagView();
+  SyncHealth();
   drawn_epoch_ = StateEpoch();
   syncing_ = false;
 }
@@ -239,8 +274,10 @@ void FormBinding::SyncWindow() {
   }
 }
 
-// Entries added at the end of the same generation are appended; any other change fills the list
-// again. The selection is set again whenever it moved or the entries were refilled.
+// Entries added at the end of the same generation are appended; rows that change only what they
+// show beside the same texts (a figure) are replaced one by one, so an open list stays open where it
+// was; any other change fills the list again. The selection is set again whenever it moved or
+// entries were replaced.
 void FormBinding::SyncLists() {
   for (const ComboBinding& b : kCombos) {
     DrawnList& drawn = drawn_lists_[Index(b.id)];
@@ -248,16 +285,31 @@ void FormBinding::SyncLists() {
     const std::size_t count = b.count(form_);
     bool refilled = false;
     if (drawn.items != b.items(form_)) {
-      std::size_t from = drawn.count;
-      if (drawn.generation != b.generation(form_) || count < drawn.count) {
-        SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-        from = 0;
-        refilled = true;
+      bool same_texts = count == drawn.texts.size();
+      for (std::size_t i = 0; same_texts && i < count; ++i) same_texts = drawn.texts[i] == b.text(form_, i);
+      if (same_texts) {
+        for (std::size_t i = 0; i < count; ++i) {
+          if (drawn.rows[i] == b.row(form_, i)) continue;
+          SetRow(combo, i, b.row(form_, i));
+          refilled = true;
+        }
+      } else {
+        std::size_t from = drawn.count;
+        if (drawn.generation != b.generation(form_) || count < drawn.count) {
+          SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+          from = 0;
+          refilled = true;
+        }
+        for (std::size_t i = from; i < count; ++i) {
+          SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(b.row(form_, i)).c_str()));
+        }
       }
-      for (std::size_t i = from; i < count; ++i) {
-        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(b.text(form_, i)).c_str()));
+      drawn = {b.items(form_), b.generation(form_), count, drawn.selection, {}, {}};
+      for (std::size_t i = 0; i < count; ++i) {
+        drawn.texts.push_back(b.text(form_, i));
+        drawn.rows.push_back(b.row(form_, i));
       }
-      drawn = {b.items(form_), b.generation(form_), count, drawn.selection};
+      FitDroppedWidth(combo, drawn.rows);
     }
     const Shown<int>& selection = b.selection(form_);
     if (!refilled && drawn.selection == selection.revision()) continue;
@@ -265,6 +317,19 @@ void FormBinding::SyncLists() {
     const int index = selection >= 0 && selection < static_cast<int>(count) ? selection.get() : -1;
     if (static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) != index) SendMessageW(combo, CB_SETCURSEL, index, 0);
   }
+}
+
+// The health line in the system's text colour (its label answers as every label does), wrapping
+// within its place, and its mark in the colour of its state.
+void FormBinding::SyncHealth() {
+  const THealthLine& state = form_.lHealth;
+  if (!Moved(ControlId::lHealth, state.revision())) return;
+  HWND label = window_.Control(ControlId::lHealth);
+  if (TextMoved(ControlId::lHealth, state.caption.revision())) SetWindowTextW(label, Wide(state.caption.get()).c_str());
+  SetVisible(label, state.visible);
+  HWND mark = window_.Control(ControlId::shHealth);
+  SetHealthMarkColour(mark, HealthMarkColour(state.state));
+  SetVisible(mark, state.visible);
 }
 
 // The copy command leaves the log's caret at its start, with nothing selected.

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/form/shown.h"
 #include "app/form/window_layout.h"
@@ -37,12 +39,15 @@ class FormBinding {
   static constexpr Revision kNotDrawn = ~Revision{0};
   static constexpr std::size_t kControls = kWindowLayout.size();
 
-  // A list as last drawn: its entries' count and generation, and its selection's count.
+  // A list as last drawn: its entries' count and generation, its selection's count, and each
+  // entry's own text and the row it shows.
   struct DrawnList {
     Revision items = kNotDrawn;
     Revision generation = kNotDrawn;
     std::size_t count = 0;
     Revision selection = kNotDrawn;
+    std::vector<std::string> texts;
+    std::vector<std::string> rows;
   };
 
   void Command(ControlId id, WORD code);
@@ -52,6 +57,7 @@ class FormBinding {
   void SyncLists();
   void SyncMemo();
   void SyncDiagView();
+  void SyncHealth();
   void CaretToStart();
   // True, once, when a control's count moved since it was drawn.
   bool Moved(ControlId id, Revision now);

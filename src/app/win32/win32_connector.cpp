@@ -24,7 +24,7 @@ Win32Connector::Win32Connector(FormBackends b, std::wstring window_class, std::f
   events.timer = [this](UINT_PTR id) {
     FormTimer timer{};
     if (closed_ || !Win32FormHost::TimerOf(id, timer)) return;
-    binding_->Call([this, timer] { timer == FormTimer::Idle ? form_->TimerIdleTimer() : form_->TimerDiagTimer(); });
+    binding_->Call([this, timer] { form_->TimerFired(timer); });
   };
   events.first_activate = [this] {
     if (!closed_) binding_->Call([this] { form_->FormActivate(); });
@@ -89,6 +89,7 @@ void Win32Connector::Closing() {
   ShowWindow(window_->Handle(), SW_HIDE);
   host_->SetTimer(FormTimer::Idle, false, 0);
   host_->SetTimer(FormTimer::Diag, false, 0);
+  host_->SetTimer(FormTimer::Figures, false, 0);
   {
     // Whatever the close does: a save that throws is told in a box, whose loop would otherwise
     // run the hand-offs still queued into the closed window.

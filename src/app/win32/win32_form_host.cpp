@@ -12,8 +12,9 @@
 
 namespace {
 
-constexpr UINT_PTR kIdleTimerId = 1;
-constexpr UINT_PTR kDiagTimerId = 2;
+// Each timer's identifier is its FormTimer plus one.
+constexpr FormTimer kTimers[] = {FormTimer::Idle, FormTimer::Diag, FormTimer::Figures};
+constexpr UINT_PTR IdOf(FormTimer timer) { return static_cast<UINT_PTR>(timer) + 1; }
 
 UINT IconFlag(MessageIcon icon) {
   switch (icon) {
@@ -42,7 +43,7 @@ void Win32FormHost::ReportError(const std::string& text) {
 }
 
 void Win32FormHost::SetTimer(FormTimer timer, bool enabled, int interval_ms) {
-  const UINT_PTR id = timer == FormTimer::Idle ? kIdleTimerId : kDiagTimerId;
+  const UINT_PTR id = IdOf(timer);
   if (enabled) {
     ::SetTimer(window_.Handle(), id, static_cast<UINT>(interval_ms), nullptr);
   } else {
@@ -51,9 +52,12 @@ void Win32FormHost::SetTimer(FormTimer timer, bool enabled, int interval_ms) {
 }
 
 bool Win32FormHost::TimerOf(UINT_PTR id, FormTimer& timer) {
-  if (id != kIdleTimerId && id != kDiagTimerId) return false;
-  timer = id == kIdleTimerId ? FormTimer::Idle : FormTimer::Diag;
-  return true;
+  for (const FormTimer t : kTimers) {
+    if (IdOf(t) != id) continue;
+    timer = t;
+    return true;
+  }
+  return false;
 }
 
 void Win32FormHost::SetBusyPointer(bool busy) {

@@ -18,6 +18,7 @@
 
 #include "app/qt/connector_window.h"
 #include "app/qt/diag_chart_widget.h"
+#include "app/qt/health_mark.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TEST(ConnectorWindow, ThreePagesHoldEveryControlOfTheLayoutAtItsPlace) {
         case ControlKind::Button: return qobject_cast<QPushButton*>(widget) != nullptr;
         case ControlKind::Memo: return qobject_cast<QPlainTextEdit*>(widget) && static_cast<QPlainTextEdit*>(widget)->isReadOnly();
         case ControlKind::Chart: return dynamic_cast<DiagChartWidget*>(widget) != nullptr;
+        case ControlKind::Mark: return qobject_cast<HealthMark*>(widget) != nullptr;
       }
       return false;
     }();

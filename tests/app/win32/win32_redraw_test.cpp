@@ -106,6 +106,26 @@ TEST_F(RedrawTest, OnlyControlsWhoseStateMovedAreDrawnAndThePasswordIsReadOnlyOn
   }
 }
 
+// A figure that changes only what a row shows replaces that row alone: an open list keeps its
+// place in the rows, and nothing else is drawn again.
+TEST_F(RedrawTest, ARowWhoseFigureChangesIsReplacedAlone) {
+  Open();
+  Settle();
+  HWND list = Control(ControlId::cbServer);
+  connector_->Binding().Call([this] { Form().cbServer.item_index = 5; });
+  for (const std::uint32_t average : {12u, 14u}) {
+    ServerList targets = MakeServerList({"127.0.0.13", "127.0.0.8"});
+    *targets[0].values = {average, average, 0, 0, 5, 0};
+    const SentMessages sent;
+    connector_->Binding().Call([&] { Form().RecordCycle({2024, 3, 5, 14, 7, 9}, targets); });
+    EXPECT_EQ(sent.Count(list, CB_RESETCONTENT), 0u);
+    EXPECT_EQ(sent.Count(list, CB_ADDSTRING), 0u);
+    EXPECT_EQ(sent.Count(list, CB_INSERTSTRING), 1u);
+    EXPECT_EQ(ComboText(list, 3), L"127.0.0.13 — " + std::to_wstring(average) + L" мс");
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 5);
+  }
+}
+
 TEST_F(RedrawTest, TheLogKeepsAReadersPlaceAndFollowsAReaderAtItsEnd) {
   Open();
   ShowPage(2);
