@@ -87,6 +87,8 @@ enum LangText : int {
   STR_UnknownOption,       // %s: the option
   STR_UnexpectedArgument,  // %s: the argument
   STR_OptionNeedsValue,    // %s: the option
+  // A password that "remember" cannot keep: the code page of its stored form lacks a character.
+  STR_PasswordNotKept,
   kLangTextCount
 };
 

@@ -232,6 +232,10 @@ constexpr LangRow kRows[] = {
     {STR_OptionNeedsValue, "STR_OptionNeedsValue",
      "параметру «%s» нужно значение",
      "option '%s' needs a value"},
+    // Said once, when the user connects or closes with "remember" on.
+    {STR_PasswordNotKept, "STR_PasswordNotKept",
+     "Этот пароль нельзя запомнить: в кодовой странице, в которой программа хранит пароль, нет некоторых его символов, и он вернулся бы другим паролем. Имя пользователя и остальные настройки запоминаются, а пароль нужно будет вводить при каждом запуске.",
+     "This password cannot be remembered: the code page the connector stores passwords in lacks some of its characters, so it would come back as a different password. The user name and the other settings are remembered; type the password at each start."},
 };
 
 // Rows follow the order of LangText; every text has one row for all platforms, or one row for

@@ -128,3 +128,16 @@ std::string AnsiText(const std::vector<std::uint8_t>& bytes, std::string_view co
   if (Converter conv("UTF-8", std::string(code_page)); conv.ok()) return conv.Run(in, "?", OneByte);
   return AsciiOnly(in, false);
 }
+
+CodePageCheck CheckCodePage(std::string_view code_page) {
+  if (code_page.empty()) return CodePageCheck::Unknown;  // iconv would take the locale's, whatever it is
+  Converter to(std::string(code_page), "UTF-8");
+  Converter from("UTF-8", std::string(code_page));
+  if (!to.ok() || !from.ok()) return CodePageCheck::Unknown;
+  std::string ascii;
+  for (char c = ' '; c < 0x7F; ++c) ascii += c;
+  if (to.Run(ascii, "?", Utf8Length) != ascii || from.Run(ascii, "?", OneByte) != ascii) {
+    return CodePageCheck::ChangesAscii;
+  }
+  return CodePageCheck::Usable;
+}

@@ -110,6 +110,10 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   void FormShow();
   void FormActivate();
   void FormClose();
+  // The user asks to close the window (its close box, the system menu, Alt+F4): says, once, what
+  // the close will not keep. A close the program makes itself (the idle close, the session's end)
+  // asks nothing; the front end calls this before FormClose.
+  void FormCloseQuery();
   // The session may end (log-off, shut-down): saves what the close saves and changes nothing
   // else, so the window goes on working when the session does not end after all.
   void SaveBeforeSessionEnd();
@@ -191,6 +195,9 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
 
   void CreateControls();
   void ShowSettingsInControls();
+  // The close after the save: the window-size objects released, the connection file deleted,
+  // every worker stopped and joined, the timers off.
+  void FinishClose() noexcept;
   void StoreOption(const TCheckBox& box);
   StoredPasswordKey PasswordKey() const;
   void SetTimer(TTimer& timer, FormTimer which, bool enabled);
@@ -201,6 +208,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   bool ConnectValidate();
   void ConnectWithHost(std::optional<std::string> host);
   void ConnectFinish();
+  void TellIfPasswordNotKept();
   void WatchClientEnds();
   void ClientEnded(const ClientEnd& end);
   void ShowClientFailure(std::string text);
@@ -220,6 +228,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   bool failure_box_open_ = false;
   std::optional<std::string> next_failure_;
   bool closed_ = false;
+  bool closing_itself_ = false;  // the idle close has asked the front end to close the window
   bool update_pending_ = false;
   bool update_asked_ = false;
   std::function<void()> after_diag_start_;

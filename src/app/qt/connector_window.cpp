@@ -233,6 +233,9 @@ void ConnectorWindow::showEvent(QShowEvent* event) {
 }
 
 void ConnectorWindow::closeEvent(QCloseEvent* event) {
+  // The close box, the window menu and Alt+F4 come from the window system; the program's own
+  // closes (idle, the session's end) do not.
+  if (event->spontaneous() && on_user_close) on_user_close();
   if (on_close) on_close();
   event->accept();
 }

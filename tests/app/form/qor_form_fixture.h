@@ -36,7 +36,8 @@ class QorFormTest : public ::testing::Test {
     IcmpEcho& echo = echo_override_ ? *echo_override_ : echo_;
     ClientLauncher& launcher = launcher_override_ ? *launcher_override_ : launcher_;
     HttpClient& http = http_override_ ? *http_override_ : http_;
-    FormServices s{host_, ui_, {store_, launcher, protection_, http, echo, config_, "connector.exe"}, rdp_, app_};
+    SettingsStore& store = store_override_ ? *store_override_ : store_;
+    FormServices s{host_, ui_, {store, launcher, protection_, http, echo, config_, "connector.exe"}, rdp_, app_};
     s.local_app_data = [this] { return local_; };
     s.clock = [] { return LocalDateTime{2024, 3, 5, 14, 7, 9}; };
     s.version_info = [this](const std::filesystem::path&) {
@@ -76,6 +77,7 @@ class QorFormTest : public ::testing::Test {
   IcmpEcho* echo_override_ = nullptr;  // a real echo instead of the fake one
   ClientLauncher* launcher_override_ = nullptr;  // a real launcher instead of the fake one
   HttpClient* http_override_ = nullptr;          // a real HTTP client instead of the fake one
+  SettingsStore* store_override_ = nullptr;      // the platform's real store instead of the one in memory
   DeploymentConfig config_ = BuiltInDeploymentConfig();
   TRdpSettings rdp_;
   TAppSettings app_;
