@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -29,7 +28,9 @@
 
 #include "app/form/control_labels.h"
 #include "app/qt/diag_chart_widget.h"
+#include "app/qt/fitting_combo_box.h"
 #include "app/qt/health_mark.h"
+#include "app/qt/text_width.h"
 #include "app/qt/window_activation.h"
 
 namespace {
@@ -68,11 +69,7 @@ QWidget* NewWidget(ControlKind kind, QWidget* page) {
       edit->setStyle(style);
       return edit;
     }
-    case ControlKind::ComboBox: {
-      auto* combo = new QComboBox(page);
-      combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // its size hint follows its entries
-      return combo;
-    }
+    case ControlKind::ComboBox: return new FittingComboBox(page);
     case ControlKind::CheckBox: return new QCheckBox(page);
     case ControlKind::Button: return new QPushButton(page);
     case ControlKind::Memo: {
@@ -198,7 +195,7 @@ void ConnectorWindow::FitToText(ControlId id) {
   }
   QWidget* widget = Control(id);
   const int designed = static_cast<int>(std::lround(layout.width * scale_));
-  const int wanted = std::max(designed, widget->sizeHint().width());
+  const int wanted = std::max(designed, TextWidth(*widget));
   if (widget->width() == wanted) return;
   // Right-aligned text (the version) keeps its right edge and grows to the left.
   const auto* label = qobject_cast<QLabel*>(widget);

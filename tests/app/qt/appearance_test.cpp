@@ -25,6 +25,7 @@
 #include "app/qt/qt_form_host.h"
 #include "box_watch.h"
 #include "connector_fixture.h"
+#include "qt_size_hints.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(AppearanceTest, LabelsFollowTheThemeAndOnlyTheHighlightIsRed) {
 }
 
 // Lists keep their place's width (so they line up with the edit boxes) and grow only where an entry
-// needs more; once Qt's own size adjustment has run too.
+// needs more, by Qt's own measure of their entries; once Qt's own size adjustment has run too.
 TEST_F(AppearanceTest, ListsKeepTheirPlacesWidthAndGrowOnlyForALongerEntry) {
   const auto check = [&](const char* when) {
     QTest::qWait(100);
@@ -106,7 +107,7 @@ TEST_F(AppearanceTest, ListsKeepTheirPlacesWidthAndGrowOnlyForALongerEntry) {
       EXPECT_GE(list->width(), Px(layout.width));
       EXPECT_EQ(list->height(), Px(layout.height));
       if (list->width() > Px(layout.width)) {
-        EXPECT_LE(list->width(), list->sizeHint().width()) << "grown beyond what its entries need";
+        EXPECT_LE(list->width(), QtListWidthHint(*list)) << "grown beyond what its entries need";
       }
     }
   };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -187,6 +188,25 @@ TEST(ConnectorWindow, ThePasswordBoxShowsEveryCharacterAsAStar) {
   QWidget* box = w.Control(ControlId::ePassword);
   EXPECT_EQ(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box), '*');
   EXPECT_NE(w.Control(ControlId::eUser)->style(), box->style()) << "only the password box";
+}
+
+// A list builds its popup when it is first opened, not with the window; opened, it offers every entry.
+TEST(ConnectorWindow, AListBuildsItsPopupWhenFirstOpenedWithEveryEntry) {
+  ConnectorWindow w;
+  auto* keys = w.ControlAs<QComboBox>(ControlId::cbKeys);
+  keys->addItems({"one", "two", "three"});
+  w.Pages()->setCurrentIndex(static_cast<int>(LayoutPage::Settings));
+  ASSERT_TRUE(ShowActive(w));
+  for (const ControlLayout& c : kWindowLayout) {
+    if (c.kind == ControlKind::ComboBox) EXPECT_EQ(w.Control(c.id)->findChild<QAbstractItemView*>(), nullptr) << c.name;
+  }
+  keys->showPopup();
+  const auto* popup = keys->findChild<QAbstractItemView*>();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->isVisible());
+  ASSERT_EQ(popup->model()->rowCount(), 3);
+  EXPECT_EQ(popup->model()->index(2, 0).data().toString(), "three");
+  keys->hidePopup();
 }
 
 }  // namespace
