@@ -45,6 +45,8 @@ Lines Watch(std::deque<std::string> traces, std::vector<std::string>& reference)
   TTraceThread watcher(ui, page, FixedTime, "host", reference, tracer, std::chrono::milliseconds(1), 2);
   watcher.Start(abandon.get_token(), nullptr);
   EXPECT_TRUE(ui.RunUntil([&] { return exhausted.load(); }));
+  // The last report is posted before the tracer is asked again, but RunUntil may stop before it runs.
+  ui.RunPending();
   watcher.Terminate();
   watcher.WaitFor();
   return page.lines;
