@@ -1,7 +1,7 @@
 // The entry points' figures over real ICMP: an automatic Connect measures six entry points in a
 // network namespace this test builds, each answering after a delay of its own, and the list and
 // the log then tell what was measured. Needs root; skipped otherwise.
-//   client 10.61.0.2 - 10.61.0.11 ... 10.61.0.16 (one namespace; the kernel answers no echo there,
+//   client 10.9.0.2 - 10.9.0.11 ... 10.9.0.16 (one namespace; the kernel answers no echo there,
 //   a responder of this test does, after each address's delay)
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -21,26 +21,11 @@
 
 #include "app/form/qor_form_fixture.h"
 #include "lang/lang_strings.h"
+#include "net/netns_silent_hosts.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-bool Sh(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
-
-// Runs fn on a thread that has entered the namespace; threads it starts and sockets it opens
-// stay there.
-bool InNamespace(const std::string& ns, const std::function<void()>& fn) {
-  bool entered = false;
-  std::thread t([&] {
-    const int fd = open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-    entered = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
-    if (fd >= 0) close(fd);
-    if (entered) fn();
-  });
-  t.join();
-  return entered;
-}
 
 std::uint16_t Checksum(const std::uint8_t* data, std::size_t n) {
   std::uint32_t sum = 0;
@@ -54,7 +39,7 @@ std::uint16_t Checksum(const std::uint8_t* data, std::size_t n) {
 class DelayedEchoHost {
  public:
   DelayedEchoHost(const std::string& ns, const std::string& address, std::chrono::milliseconds delay) : delay_(delay) {
-    InNamespace(ns, [&] {
+    netns_hosts::InNamespace(ns, [&] {
       fd_ = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
       sockaddr_in a{};
       a.sin_family = AF_INET;
@@ -106,53 +91,22 @@ class DelayedEchoHost {
   std::thread thread_;
 };
 
-class EntryPointNamespaces {
- public:
-  EntryPointNamespaces() {
-    static std::atomic<int> counter{0};
-    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(counter++);
-    client_ = "brc-fc-" + tag;
-    hosts_ = "brc-fh-" + tag;
-    ok_ = Sh("ip netns add " + client_) && Sh("ip netns add " + hosts_) &&
-          Sh("ip link add fv0 netns " + client_ + " type veth peer name fv1 netns " + hosts_) &&
-          In(client_, "ip link set lo up") && In(hosts_, "ip link set lo up") &&
-          In(client_, "ip addr add 10.61.0.2/24 dev fv0") && In(client_, "ip link set fv0 up") &&
-          In(hosts_, "ip link set fv1 up") && In(hosts_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
-    for (int h = 11; ok_ && h <= 16; ++h) ok_ = In(hosts_, "ip addr add 10.61.0." + std::to_string(h) + "/24 dev fv1");
-  }
-  ~EntryPointNamespaces() {
-    Sh("ip netns del " + client_);
-    Sh("ip netns del " + hosts_);
-  }
-  EntryPointNamespaces(const EntryPointNamespaces&) = delete;
-  EntryPointNamespaces& operator=(const EntryPointNamespaces&) = delete;
-
-  bool ok() const { return ok_; }
-  const std::string& client() const { return client_; }
-  const std::string& hosts() const { return hosts_; }
-
- private:
-  static bool In(const std::string& ns, const std::string& cmd) { return Sh("ip netns exec " + ns + " " + cmd); }
-  std::string client_, hosts_;
-  bool ok_ = false;
-};
-
 class FiguresNetnsTest : public QorFormTest {
  protected:
   FiguresNetnsTest() {
-    config_.entry_points = {"10.61.0.11", "10.61.0.12", "10.61.0.13", "10.61.0.14", "10.61.0.15", "10.61.0.16"};
-    config_.excluded_entry_point = "10.61.0.12";
+    config_.entry_points = {"10.9.0.11", "10.9.0.12", "10.9.0.13", "10.9.0.14", "10.9.0.15", "10.9.0.16"};
+    config_.excluded_entry_point = "10.9.0.12";
   }
   std::unique_ptr<IcmpEcho> system_echo_ = MakeSystemIcmpEcho();
 };
 
 TEST_F(FiguresNetnsTest, AfterAnAutomaticConnectTheRowsShowFiguresInTheOrderOfTheDelays) {
   if (geteuid() != 0) GTEST_SKIP() << "building network namespaces needs root";
-  EntryPointNamespaces net;
+  netns_hosts::BlockedIcmpHosts net(6);
   if (!net.ok()) GTEST_SKIP() << "could not build network namespaces (ip netns, veth, sysctl)";
   // The excluded entry point would be the fastest; .16 answers nothing.
   const std::map<std::string, std::chrono::milliseconds> delays = {
-      {"10.61.0.11", 90ms}, {"10.61.0.12", 5ms}, {"10.61.0.13", 20ms}, {"10.61.0.14", 50ms}, {"10.61.0.15", 130ms}};
+      {"10.9.0.11", 90ms}, {"10.9.0.12", 5ms}, {"10.9.0.13", 20ms}, {"10.9.0.14", 50ms}, {"10.9.0.15", 130ms}};
   std::vector<std::unique_ptr<DelayedEchoHost>> responders;
   for (const auto& [address, delay] : delays) {
     responders.push_back(std::make_unique<DelayedEchoHost>(net.hosts(), address, delay));
@@ -161,14 +115,14 @@ TEST_F(FiguresNetnsTest, AfterAnAutomaticConnectTheRowsShowFiguresInTheOrderOfTh
   echo_override_ = system_echo_.get();
   store_.values["full_address"] = std::string("auto");
 
-  ASSERT_TRUE(InNamespace(net.client(), [&] {
+  ASSERT_TRUE(netns_hosts::InNamespace(net.client(), [&] {
     TQorForm& f = Create();
     f.eUser.text = "ivanov";
     f.ePassword.text = SecretText("pw");
     f.bConnectClick();
     ASSERT_TRUE(Serve([&] { return !f.Connecting(); }));
     ASSERT_EQ(launcher_.requests.size(), 1u);
-    EXPECT_EQ(launcher_.requests[0].host, "10.61.0.13");
+    EXPECT_EQ(launcher_.requests[0].host, "10.9.0.13");
   }));
 
   // The rows show what the records hold, and the records follow the delays.
@@ -183,13 +137,13 @@ TEST_F(FiguresNetnsTest, AfterAnAutomaticConnectTheRowsShowFiguresInTheOrderOfTh
     EXPECT_GE(measured(i), static_cast<std::uint32_t>(delays.at(host).count())) << host;
     EXPECT_EQ(f.cbServer.items[i].Display(), host + " — " + std::to_string(measured(i)) + " мс");
   }
-  EXPECT_EQ(f.cbServer.items[2].Display(), "10.61.0.12 — не участвует в автовыборе");
-  EXPECT_EQ(f.cbServer.items[6].Display(), "10.61.0.16 — нет ответа");
+  EXPECT_EQ(f.cbServer.items[2].Display(), "10.9.0.12 — не участвует в автовыборе");
+  EXPECT_EQ(f.cbServer.items[6].Display(), "10.9.0.16 — нет ответа");
   EXPECT_EQ(f.cbServer.items[0].Display(),
-            "Выбрать автоматически — 10.61.0.13, " + std::to_string(measured(3)) + " мс");
+            "Выбрать автоматически — 10.9.0.13, " + std::to_string(measured(3)) + " мс");
   ASSERT_EQ(f.mDiag.lines.size(), 1u);
-  EXPECT_EQ(f.mDiag.lines[0].rfind("2024-03-05 14:07:09 Автоматически выбрана точка входа 10.61.0.13 (" +
-                                       std::to_string(measured(3)) + " мс); остальные: 10.61.0.11 — ",
+  EXPECT_EQ(f.mDiag.lines[0].rfind("2024-03-05 14:07:09 Автоматически выбрана точка входа 10.9.0.13 (" +
+                                       std::to_string(measured(3)) + " мс); остальные: 10.9.0.11 — ",
                                    0),
             0u)
       << f.mDiag.lines[0];
