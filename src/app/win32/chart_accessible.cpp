@@ -19,12 +19,6 @@ using LresultFn = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
 using CoInitializeExFn = HRESULT(WINAPI*)(void*, DWORD);
 using AllocStringFn = BSTR(WINAPI*)(const OLECHAR*, UINT);
 
-template <typename Fn>
-Fn SystemFunction(const wchar_t* dll, const char* name) {
-  if (!SystemDllLoaded(dll)) return nullptr;
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(dll), name)));
-}
-
 // COM on the window's thread, apartment-threaded as a window's thread must be, once.
 bool ComReady() {
   static const bool ready = [] {
