@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "app/win32/com_apartment.h"
 #include "common/delay_load_win.h"
 
 namespace {
@@ -16,19 +17,7 @@ constexpr GUID kDispatchIid = {0x00020400, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x
 
 using CreateStdFn = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
 using LresultFn = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
-using CoInitializeExFn = HRESULT(WINAPI*)(void*, DWORD);
 using AllocStringFn = BSTR(WINAPI*)(const OLECHAR*, UINT);
-
-// COM on the window's thread, apartment-threaded as a window's thread must be, once.
-bool ComReady() {
-  static const bool ready = [] {
-    const auto init = SystemFunction<CoInitializeExFn>(L"ole32.dll", "CoInitializeEx");
-    if (!init) return false;
-    const HRESULT result = init(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    return SUCCEEDED(result) || result == RPC_E_CHANGED_MODE;
-  }();
-  return ready;
-}
 
 std::wstring TextOf(HWND w) {
   const int length = GetWindowTextLengthW(w);
@@ -136,7 +125,7 @@ class ChartAccessible final : public IAccessible {
 }  // namespace
 
 LRESULT AnswerChartObject(HWND chart, WPARAM wp, LPARAM lp) {
-  if (static_cast<LONG>(lp) != OBJID_CLIENT || !ComReady()) return 0;
+  if (static_cast<LONG>(lp) != OBJID_CLIENT || !ComReadyOnThisThread()) return 0;
   static const auto create = SystemFunction<CreateStdFn>(L"oleacc.dll", "CreateStdAccessibleObject");
   static const auto answer = SystemFunction<LresultFn>(L"oleacc.dll", "LresultFromObject");
   if (!create || !answer) return 0;

@@ -5,7 +5,7 @@
 #include "app/win32/clipboard.h"
 #include "app/win32/connector_window.h"
 #include "app/win32/message_pump.h"
-#include "app/win32/shell_com.h"
+#include "app/win32/com_apartment.h"
 #include "app/win32/wide.h"
 #include "common/delay_load_win.h"
 #include "common/folders.h"
@@ -82,7 +82,7 @@ void Win32FormHost::OpenUrl(const std::string& url) {
   const std::filesystem::path folder = folders::ExecutableDirectory();
   if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
   if (!SystemDllLoaded(L"shell32.dll")) return;
-  ComReadyForShell();  // without it the shell still opens most addresses itself
+  ComReadyOnThisThread();  // without it the shell still opens most addresses itself
   ShellExecuteW(window_.Handle(), L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
