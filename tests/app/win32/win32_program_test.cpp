@@ -1,10 +1,13 @@
 // The shipped program, started as a user starts it, watched and driven through Win32 from outside.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <psapi.h>
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <iostream>
 #include <filesystem>
 #include <functional>
@@ -136,10 +139,49 @@ std::filesystem::path LocalAppData() {
   return folder;
 }
 
-std::filesystem::path SystemMstsc() {
+std::filesystem::path SystemFolder() {
   wchar_t folder[MAX_PATH] = {};
-  GetSystemDirectoryW(folder, MAX_PATH);
-  return std::filesystem::path(folder) / "mstsc.exe";
+  return std::wstring(folder, GetSystemDirectoryW(folder, MAX_PATH));
+}
+
+std::filesystem::path SystemMstsc() { return SystemFolder() / "mstsc.exe"; }
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = static_cast<wchar_t>(towlower(c));
+  return s;
+}
+
+bool InSystemFolder(const std::filesystem::path& file) {
+  return CompareStringOrdinal(file.parent_path().c_str(), -1, SystemFolder().c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The full paths of the DLLs the process has loaded, as a debugger lists them.
+std::vector<std::filesystem::path> LoadedModules(DWORD pid) {
+  std::vector<std::filesystem::path> paths;
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return paths;
+  std::vector<HMODULE> modules(1024);
+  DWORD needed = 0;
+  if (EnumProcessModulesEx(process, modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed,
+                           LIST_MODULES_ALL)) {
+    modules.resize(std::min<std::size_t>(modules.size(), needed / sizeof(HMODULE)));
+    for (HMODULE m : modules) {
+      wchar_t path[MAX_PATH * 2] = {};
+      const DWORD n = GetModuleFileNameExW(process, m, path, static_cast<DWORD>(std::size(path)));
+      if (n > 0) paths.emplace_back(std::wstring(path, n));
+    }
+  }
+  CloseHandle(process);
+  return paths;
+}
+
+// Those of the loaded DLLs whose file name is `name` (e.g. L"winhttp.dll").
+std::vector<std::filesystem::path> LoadedAs(DWORD pid, const std::wstring& name) {
+  std::vector<std::filesystem::path> found;
+  for (const std::filesystem::path& p : LoadedModules(pid)) {
+    if (Lower(p.filename().wstring()) == Lower(name)) found.push_back(p);
+  }
+  return found;
 }
 
 std::vector<std::uint8_t> FromHex(const std::string& hex) {
@@ -472,6 +514,22 @@ TEST_F(ProgramTest, DllsPlantedBesideTheProgramNeverLoad) {
   EXPECT_EQ(p->WaitExit(), 0u);
   EXPECT_FALSE(Stored()->RegGetString("password_51", "").empty()) << "the cipher ran at the close";
   for (const wchar_t* name : kPlantedNames) EXPECT_FALSE(ran(name)) << Utf8(name) << ".dll beside the program ran";
+}
+
+// The start loads no shell: the version comes from the program's own image, and nothing the first
+// window, its first activation or the start-up timer's work (diagnostics, the update check) does
+// needs the shell. It loads at the first use that does (Connect's folder, an address to open).
+TEST_F(ProgramTest, TheStartLoadsNoShell) {
+  const auto p = Start(Executable());
+  HWND window = WindowOf(*p);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(TextOf(window), L"Brannoway Remote Connector v" + Wide(PROJECT_VERSION_TEXT));
+  // The update check is the last of the start-up work.
+  EXPECT_TRUE(WaitFor([&] { return !LoadedAs(p->Id(), L"winhttp.dll").empty(); })) << "the update check never ran";
+  const std::vector<std::filesystem::path> shell = LoadedAs(p->Id(), L"shell32.dll");
+  EXPECT_TRUE(shell.empty()) << Utf8(shell.front().wstring());
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(p->WaitExit(), 0u);
 }
 
 // Another program refuses the log-off: the connector stays, whole, still the one copy.
