@@ -8,7 +8,6 @@
 #include "app/win32/com_apartment.h"
 #include "app/win32/wide.h"
 #include "common/delay_load_win.h"
-#include "common/folders.h"
 
 namespace {
 
@@ -77,13 +76,14 @@ void Win32FormHost::SetStayOnTop(bool on_top) {
 bool Win32FormHost::StayOnTop() const { return (GetWindowLongW(window_.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 void Win32FormHost::OpenUrl(const std::string& url) {
-  // A handler the shell starts inherits the current folder: the program's own, not wherever the
-  // user happened to start it from.
-  const std::filesystem::path folder = folders::ExecutableDirectory();
-  if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
   if (!SystemDllLoaded(L"shell32.dll")) return;
   ComReadyOnThisThread();  // without it the shell still opens most addresses itself
-  ShellExecuteW(window_.Handle(), L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // The handler the shell starts works in the system folder, not in the program's folder or
+  // wherever the user started it from (its DLL search would look there); the program's own
+  // current folder stays as it was.
+  const std::wstring folder = SystemFolder();
+  ShellExecuteW(window_.Handle(), L"open", Wide(url).c_str(), nullptr, folder.empty() ? nullptr : folder.c_str(),
+                SW_SHOWNORMAL);
 }
 
 void Win32FormHost::RepaintNow() {
