@@ -10,17 +10,41 @@ logs=$(mktemp -d /tmp/connector-tests.XXXXXX)
 status=0
 passed=0
 failed=0
+skipped=0
+: >"$logs/skipped"
 
-# Adds a ctest run's counts to the totals.
-count() {
+# The tests ctest's last run in build/PRESET skipped, one "name: reason" a line. GoogleTest prints
+# the reason between its "...: Skipped" line and "[  SKIPPED ]"; ctest keeps every test's output
+# in LastTest.log.
+skip_reasons() {
+  awk '
+    /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); reason = ""; grab = 0; next }
+    /: Skipped$/ { grab = 1; next }
+    /^\[  SKIPPED \]/ { grab = 0; next }
+    grab && NF { reason = reason (reason == "" ? "" : " ") $0; next }
+    /^Skip regular expression found in output/ || /^Test Skipped/ {
+      print name ": " (reason == "" ? "(no reason given)" : reason)
+    }
+  ' "build/$1/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u
+}
+
+# Adds a ctest run's counts to the totals: ctest counts a skipped test among the passed ones, so
+# the skipped are taken out of them and listed with their reasons.
+count() {  # count CTEST_OUTPUT PRESET
   local line
   line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n1)
   if [ -z "$line" ]; then status=1; return; fi
-  local f total
+  local f total s
   f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
   total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
-  passed=$((passed + total - f))
+  s=$(sed -n '/^The following tests did not run:/,/^$/p' "$1" | grep -cE '\((Skipped|Disabled)\)$')
+  passed=$((passed + total - f - s))
   failed=$((failed + f))
+  skipped=$((skipped + s))
+  echo "$2: $((total - f - s)) passed, $f failed, $s skipped"
+  if [ "$s" -gt 0 ]; then
+    skip_reasons "$2" | sed "s/^/  $2: /" | tee -a "$logs/skipped"
+  fi
 }
 
 suite() {  # suite NAME RUNNER...
@@ -34,7 +58,7 @@ suite() {  # suite NAME RUNNER...
   fi
   "$@" ctest --preset "$name" 2>&1 | tee "$logs/$name.ctest" | grep -E '^\s*[0-9]+/[0-9]+ Test|tests passed|FAILED|Failed|\*\*\*'
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-  count "$logs/$name.ctest"
+  count "$logs/$name.ctest" "$name"
 }
 
 # Packs the same build once more, a second later, elsewhere: the .deb must be the same file.
@@ -81,5 +105,9 @@ suite mingw scripts/with-wine.sh
 
 echo
 echo "Logs: $logs"
-echo "all suites: $passed passed, $failed failed"
+if [ -s "$logs/skipped" ]; then
+  echo "Skipped, and why:"
+  cat "$logs/skipped"
+fi
+echo "all suites: $passed passed, $failed failed, $skipped skipped"
 exit $status

@@ -37,6 +37,7 @@ void RedrawFigures(double scale, int rounds) {
   font.setPixelSize(static_cast<int>(11 * scale));
   chart.setFont(font);
   chart.resize(static_cast<int>(445 * scale), static_cast<int>(225 * scale));
+  chart.show();  // off screen; a chart works its picture out only while it shows
   chart.SetHistory(&history);
   QImage canvas(chart.size(), QImage::Format_RGB32);
   std::vector<double> model_us, paint_us, total_us;

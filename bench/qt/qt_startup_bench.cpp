@@ -1,20 +1,26 @@
 // Starts the connector and a bare Qt window with the same pages and controls, off screen and on a
 // private X server (Xvfb, no window manager), in interleaved rounds after a warm-up, and prints the
-// time from start to first paint, the processor time spent by then, the peak resident memory, the
+// time from start to first paint, on Xvfb also to the first map of its window as the X server
+// reports it, the processor time spent by the first paint, the peak resident memory, the
 // connector's ratios to the bare window, and the shared objects each has loaded by its first paint.
+// Further connectors named on the command line (an earlier build, say) join the same rounds, so a
+// before and an after meet the same load.
 // The connector runs from a copy beside a loopback-only connector.json, with a fresh home folder, so
 // it reads no real settings and sends nothing beyond this machine. The processor time varies far
 // less than the time on the clock on a busy machine.
 // Then the connector alone, off screen, started over a settings file at the size limit holding as
 // many members as a start reads, and over one with as many short keys as fit (set aside), in
 // interleaved rounds with starts that have no settings file.
-//   build/release/bench/qt/qt_startup_bench [rounds [connector]]
+//   build/release/bench/qt/qt_startup_bench [rounds [connector...]]
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,17 +42,35 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Run {
+  double first_map_ms = 0;  // on an X display: the first window the X server maps
   double first_paint_ms = 0;
   double cpu_ms = 0;  // the program ends at its first paint, so this is its processor time up to it
   double peak_kib = 0;
   bool ok = false;
 };
 
-// Where the programs draw: off screen, or an X display (":n").
+// Where the programs draw: off screen, or an X display (":n"), watched through `watch` for the
+// windows it maps: with no window manager the X server maps a new top-level window at once, and its
+// MapNotify on the root window is the moment the window appears.
 struct Screen {
   const char* name;
   std::string display;
+  xcb_connection_t* watch = nullptr;
 };
+
+// A connection that sees every window the display maps. Held for all the starts, it also keeps the
+// X server from resetting itself each time its last client leaves.
+xcb_connection_t* WatchMaps(const std::string& display) {
+  xcb_connection_t* x = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(x)) {
+    xcb_disconnect(x);
+    return nullptr;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  std::free(xcb_request_check(x, xcb_change_window_attributes_checked(x, root, XCB_CW_EVENT_MASK, &mask)));
+  return x;
+}
 
 struct Program {
   const char* name;
@@ -93,6 +117,13 @@ Run Measure(const fs::path& program, const fs::path& home, const Screen& screen,
   std::string path = program.string();
   char* argv[] = {path.data(), nullptr};
 
+  // Events left from an earlier start are not this one's.
+  xcb_connection_t* const x = screen.watch;
+  while (x) {
+    xcb_generic_event_t* stale = xcb_poll_for_event(x);
+    if (!stale) break;
+    std::free(stale);
+  }
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -109,14 +140,41 @@ Run Measure(const fs::path& program, const fs::path& home, const Screen& screen,
     ::close(out[0]);
     return run;
   }
+  const auto since_start = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
   std::string seen;
   char buffer[4096];
-  ssize_t n;
-  while (seen.find("first-paint") == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0) {
-    seen.append(buffer, static_cast<std::size_t>(n));
+  bool open = true;
+  while (open && seen.find("first-paint") == std::string::npos) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {x ? xcb_get_file_descriptor(x) : -1, POLLIN, 0}};
+    if (::poll(fds, x ? 2 : 1, -1) < 0) break;
+    while (x && run.first_map_ms == 0) {
+      xcb_generic_event_t* event = xcb_poll_for_event(x);
+      if (!event) break;
+      if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) run.first_map_ms = since_start();
+      std::free(event);
+    }
+    if (fds[0].revents) {
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n > 0) {
+        seen.append(buffer, static_cast<std::size_t>(n));
+      } else {
+        open = false;
+      }
+    }
   }
-  run.first_paint_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  run.first_paint_ms = since_start();
   ::close(out[0]);
+  // A busy X server may tell of the map only after the program has told of its paint.
+  while (x && run.first_map_ms == 0) {
+    pollfd fd = {xcb_get_file_descriptor(x), POLLIN, 0};
+    if (::poll(&fd, 1, 2000) <= 0) break;
+    xcb_generic_event_t* event = xcb_poll_for_event(x);
+    if (!event && xcb_connection_has_error(x)) break;
+    if (event && (event->response_type & 0x7f) == XCB_MAP_NOTIFY) run.first_map_ms = since_start();
+    std::free(event);
+  }
   int status = 0;
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
@@ -165,9 +223,12 @@ pid_t StartXvfb(std::string* display) {
   return pid;
 }
 
-void Compare(const Screen& screen, const fs::path& connector, const fs::path& scratch, int rounds) {
-  Program bare{"bare Qt window", BARE_WINDOW_PATH, {}, {}};
-  Program mine{"connector", connector, {}, {}};
+void Compare(const Screen& screen, const std::vector<fs::path>& connectors, const fs::path& scratch, int rounds) {
+  std::vector<Program> programs{{"bare Qt window", BARE_WINDOW_PATH, {}, {}}};
+  for (std::size_t i = 0; i < connectors.size(); ++i) {
+    programs.push_back({i == 0 ? "connector" : "connector 2", connectors[i], {}, {}});
+  }
+  if (programs.size() > 2) programs[1].name = "connector 1";
   int homes = 0;
   const auto fresh_home = [&] {
     const fs::path home = scratch / ("home" + std::to_string(homes++));
@@ -175,32 +236,42 @@ void Compare(const Screen& screen, const fs::path& connector, const fs::path& sc
     fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
     return home;
   };
-  // The warm-up fills the caches for both; a start of each then lists its libraries.
-  for (Program* p : {&bare, &mine}) {
-    Measure(p->path, fresh_home(), screen, nullptr);
-    Measure(p->path, fresh_home(), screen, &p->libraries);
+  // The warm-up fills the caches for all; a start of each then lists its libraries.
+  for (Program& p : programs) {
+    Measure(p.path, fresh_home(), screen, nullptr);
+    Measure(p.path, fresh_home(), screen, &p.libraries);
   }
-  // Interleaved, the order swapped every round, so a change in the machine's load meets both alike.
+  // Interleaved, the order turned every round, so a change in the machine's load meets all alike.
   for (int r = 0; r < rounds; ++r) {
-    for (Program* p : r % 2 == 0 ? std::vector<Program*>{&bare, &mine} : std::vector<Program*>{&mine, &bare}) {
-      p->runs.push_back(Measure(p->path, fresh_home(), screen, nullptr));
-      if (!p->runs.back().ok) std::printf("%s %s: round %d did not paint\n", screen.name, p->name, r + 1);
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+      Program& p = programs[(k + static_cast<std::size_t>(r)) % programs.size()];
+      p.runs.push_back(Measure(p.path, fresh_home(), screen, nullptr));
+      if (!p.runs.back().ok) std::printf("%s %s: round %d did not paint\n", screen.name, p.name, r + 1);
     }
   }
+  const bool mapped = screen.watch != nullptr;
   std::printf("%s, medians of %d interleaved rounds:\n", screen.name, rounds);
-  for (const Program* p : {&bare, &mine}) {
-    std::printf("  %-15s start to first paint %7.1f ms (processor %6.1f ms)   peak memory %7.0f KiB\n", p->name,
-                Median(Column(*p, &Run::first_paint_ms)), Median(Column(*p, &Run::cpu_ms)),
-                Median(Column(*p, &Run::peak_kib)));
+  for (const Program& p : programs) {
+    std::printf("  %-15s", p.name);
+    if (mapped) std::printf(" first map %6.1f ms,", Median(Column(p, &Run::first_map_ms)));
+    std::printf(" first paint %6.1f ms (processor %6.1f ms)   peak memory %7.0f KiB\n",
+                Median(Column(p, &Run::first_paint_ms)), Median(Column(p, &Run::cpu_ms)), Median(Column(p, &Run::peak_kib)));
   }
-  std::printf("  ratio connector / bare Qt window (goal: at most 1.10 each):\n");
-  for (const auto& [what, field] : {std::pair{"first paint", &Run::first_paint_ms}, std::pair{"processor", &Run::cpu_ms},
-                                    std::pair{"peak memory", &Run::peak_kib}}) {
-    PrintRatio(what, Column(mine, field), Column(bare, field));
+  std::vector<std::pair<const char*, double Run::*>> figures;
+  if (mapped) figures.push_back({"first map", &Run::first_map_ms});
+  figures.push_back({"first paint", &Run::first_paint_ms});
+  figures.push_back({"processor", &Run::cpu_ms});
+  figures.push_back({"peak memory", &Run::peak_kib});
+  const Program& bare = programs[0];
+  for (std::size_t i = 1; i < programs.size(); ++i) {
+    std::printf("  ratio %s / bare Qt window (goal: at most 1.10 each):\n", programs[i].name);
+    for (const auto& [what, field] : figures) PrintRatio(what, Column(programs[i], field), Column(bare, field));
   }
   PrintNames("shared objects at the first paint, bare Qt window", bare.libraries);
-  PrintNames("shared objects at the first paint, connector", mine.libraries);
-  PrintNames("  of them beyond the bare window's", Beyond(mine.libraries, bare.libraries));
+  for (std::size_t i = 1; i < programs.size(); ++i) {
+    PrintNames((std::string("  beyond the bare window's, ") + programs[i].name).c_str(),
+               Beyond(programs[i].libraries, bare.libraries));
+  }
 }
 
 // The connector over large settings files against no settings file, off screen.
@@ -249,19 +320,30 @@ void CompareSettings(const fs::path& connector, const fs::path& scratch, int rou
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-  // Another build of the connector may be measured in place of this one, e.g. an earlier version.
-  const fs::path measured = argc > 2 ? fs::path(argv[2]) : fs::path(CONNECTOR_PATH);
+  // Other builds of the connector may be measured in place of this one, e.g. an earlier version, in
+  // the same rounds.
+  std::vector<fs::path> measured;
+  for (int i = 2; i < argc; ++i) measured.emplace_back(argv[i]);
+  if (measured.empty()) measured.emplace_back(CONNECTOR_PATH);
   const fs::path scratch = fs::temp_directory_path() / ("qt-startup-bench-" + std::to_string(::getpid()));
-  fs::create_directories(scratch / "app");
-  const fs::path connector = scratch / "app" / "brannoway-connector";
-  fs::copy_file(measured, connector);
-  fs::copy_file(LOCAL_CONFIG_PATH, scratch / "app" / "connector.json");
+  // Each beside its own loopback-only connector.json, under the name the program has.
+  std::vector<fs::path> connectors;
+  for (std::size_t i = 0; i < measured.size(); ++i) {
+    const fs::path folder = scratch / ("app" + std::to_string(i));
+    fs::create_directories(folder);
+    connectors.push_back(folder / "brannoway-connector");
+    fs::copy_file(measured[i], connectors.back());
+    fs::copy_file(LOCAL_CONFIG_PATH, folder / "connector.json");
+  }
 
-  Compare({"offscreen", ""}, connector, scratch, rounds);
-  CompareSettings(connector, scratch, rounds);
+  Compare({"offscreen", ""}, connectors, scratch, rounds);
+  CompareSettings(connectors[0], scratch, rounds);
   std::string display;
   if (const pid_t xvfb = StartXvfb(&display); xvfb > 0) {
-    Compare({"xvfb", display}, connector, scratch, rounds);
+    xcb_connection_t* watch = WatchMaps(display);
+    if (!watch) std::printf("xvfb      the X server cannot be watched: no first map\n");
+    Compare({"xvfb", display, watch}, connectors, scratch, rounds);
+    if (watch) xcb_disconnect(watch);
     ::kill(xvfb, SIGTERM);
     ::waitpid(xvfb, nullptr, 0);
   } else {

@@ -9,6 +9,7 @@
 
 #include "common/paths.h"
 #include "deployment_defaults.h"
+#include "settings/ansi_code_page.h"
 
 namespace {
 
@@ -45,11 +46,18 @@ std::string EntryPoints(const Json& v, DeploymentConfig& c) {
 }
 
 // A web address the connector reads or hands to the browser: http or https, nothing that a
-// shell or a browser could read as more than one address.
-std::function<std::string(const Json&, DeploymentConfig&)> WebAddressInto(std::string DeploymentConfig::*member) {
-  return [member](const Json& v, DeploymentConfig& c) -> std::string {
+// shell or a browser could read as more than one address. Where the built-in value is none, the
+// empty text says so too.
+enum class Empty { Refused, MeansNone };
+std::function<std::string(const Json&, DeploymentConfig&)> WebAddressInto(std::string DeploymentConfig::*member,
+                                                                          Empty empty = Empty::Refused) {
+  return [member, empty](const Json& v, DeploymentConfig& c) -> std::string {
     if (!v.is_string()) return "must be a text";
     const std::string s = v.get<std::string>();
+    if (s.empty() && empty == Empty::MeansNone) {
+      c.*member = s;
+      return {};
+    }
     if (s.rfind("http://", 0) != 0 && s.rfind("https://", 0) != 0) return "must begin with http:// or https://";
     if (std::any_of(s.begin(), s.end(), [](unsigned char ch) { return ch <= ' ' || ch == 0x7F; })) {
       return "must not hold blanks or control characters";
@@ -59,22 +67,42 @@ std::function<std::string(const Json&, DeploymentConfig&)> WebAddressInto(std::s
   };
 }
 
+// A code page the cipher cannot use would turn every character of a remembered password it does not
+// know into "?", silently: refused here, where the administrator sees it.
+std::string CodePage(const Json& v, DeploymentConfig& c) {
+  if (!v.is_string()) return "must be a text";
+  const std::string name = v.get<std::string>();
+  switch (CheckCodePage(name)) {
+    case CodePageCheck::Usable: break;
+    case CodePageCheck::Unknown: return "must name a code page iconv knows, such as \"windows-1251\"";
+    case CodePageCheck::ChangesAscii: return "must name a code page that keeps ASCII as it is, such as \"windows-1251\"";
+  }
+  c.ansi_code_page = name;
+  return {};
+}
+
 const std::vector<KeyRule>& Rules() {
   static const std::vector<KeyRule> rules = {
       {"entry_points", EntryPoints},
       {"excluded_entry_point", TextInto(&DeploymentConfig::excluded_entry_point)},
       {"reference_host", TextInto(&DeploymentConfig::reference_host)},
       {"update_server", WebAddressInto(&DeploymentConfig::update_server)},
-      {"linux_download_url", WebAddressInto(&DeploymentConfig::linux_download_url)},
+      {"linux_download_url", WebAddressInto(&DeploymentConfig::linux_download_url, Empty::MeansNone)},
       {"app_guid", TextInto(&DeploymentConfig::app_guid)},
       {"rdp_client", TextInto(&DeploymentConfig::rdp_client)},
-      {"ansi_code_page", TextInto(&DeploymentConfig::ansi_code_page)},
+      {"ansi_code_page", CodePage},
       {"rdp_probe_fallback", FlagInto(&DeploymentConfig::rdp_probe_fallback)},
   };
   return rules;
 }
 
 }  // namespace
+
+std::vector<std::string_view> DeploymentConfigKeys() {
+  std::vector<std::string_view> keys;
+  for (const KeyRule& rule : Rules()) keys.emplace_back(rule.key);
+  return keys;
+}
 
 DeploymentConfig BuiltInDeploymentConfig() {
   DeploymentConfig c;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Values that differ between deployments of the connector. Their defaults are fixed at build
@@ -29,6 +30,9 @@ struct DeploymentConfig {
 inline constexpr const char* kDeploymentConfigFileName = "connector.json";
 
 DeploymentConfig BuiltInDeploymentConfig();
+
+// Every key connector.json may hold, in the order the documentation lists them.
+std::vector<std::string_view> DeploymentConfigKeys();
 
 struct DeploymentConfigResult {
   DeploymentConfig config;

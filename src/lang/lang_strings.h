@@ -80,6 +80,16 @@ enum LangText : int {
   STR_NoDisplay,
   STR_ClientFailed,     // %s: the exit code, or the signal
   STR_ClientEndedLog,   // %s: the exit code, or the signal
+
+  // The command line (Linux).
+  STR_Usage,               // %s: the command's name
+  STR_UsageHint,           // %s: the command's name
+  STR_UnknownOption,       // %s: the option
+  STR_UnexpectedArgument,  // %s: the argument
+  STR_OptionNeedsValue,    // %s: the option
+  // A password that "remember" cannot keep: the code page of its stored form lacks a character.
+  STR_PasswordNotKept,
+  STR_ClientPrinter,    // %s: the printer redirection setting, as the window names it
   kLangTextCount
 };
 

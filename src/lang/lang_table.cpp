@@ -203,6 +203,42 @@ constexpr LangRow kRows[] = {
     {STR_ClientEndedLog, "STR_ClientEndedLog",
      "RDP-клиент завершился с кодом %s:",
      "The RDP client ended with code %s:"},
+    {STR_Usage, "STR_Usage",
+     "Использование: %s [ПАРАМЕТР]...\n"
+     "Открывает окно Brannoway Remote Connector: имя пользователя, пароль, точка входа, подключение.\n"
+     "\n"
+     "  -h, --help     показать эту справку и выйти\n"
+     "  --version      показать версию и выйти\n"
+     "\n"
+     "Параметры самой Qt, например -platform ИМЯ или -display ДИСПЛЕЙ, передаются Qt.\n"
+     "Без параметров открывается окно; если программа уже запущена, вперёд выходит её окно.\n",
+     "Usage: %s [OPTION]...\n"
+     "Opens the window of the Brannoway Remote Connector: user name, password, entry point, Connect.\n"
+     "\n"
+     "  -h, --help     show this help and exit\n"
+     "  --version      show the version and exit\n"
+     "\n"
+     "Qt's own options, such as -platform NAME or -display DISPLAY, are passed on to Qt.\n"
+     "Without options the window opens; when the connector already runs, its window comes forward.\n"},
+    {STR_UsageHint, "STR_UsageHint",
+     "Подробнее: «%s --help».",
+     "Try '%s --help' for more information."},
+    {STR_UnknownOption, "STR_UnknownOption",
+     "неизвестный параметр «%s»",
+     "unknown option '%s'"},
+    {STR_UnexpectedArgument, "STR_UnexpectedArgument",
+     "лишний аргумент «%s»",
+     "unexpected argument '%s'"},
+    {STR_OptionNeedsValue, "STR_OptionNeedsValue",
+     "параметру «%s» нужно значение",
+     "option '%s' needs a value"},
+    // Said once, when the user connects or closes with "remember" on.
+    {STR_PasswordNotKept, "STR_PasswordNotKept",
+     "Этот пароль нельзя запомнить: в кодовой странице, в которой программа хранит пароль, нет некоторых его символов, и он вернулся бы другим паролем. Имя пользователя и остальные настройки запоминаются, а пароль нужно будет вводить при каждом запуске.",
+     "This password cannot be remembered: the code page the connector stores passwords in lacks some of its characters, so it would come back as a different password. The user name and the other settings are remembered; type the password at each start."},
+    {STR_ClientPrinter, "STR_ClientPrinter",
+     "RDP-клиент не смог перенаправить принтер и завершил сеанс сразу после входа. Снимите флажок «%s» на странице «Настройки» и подключитесь снова.",
+     "The RDP client could not redirect the printer and ended the session right after logging on. Turn off \"%s\" on the Settings page, then connect again."},
 };
 
 // Rows follow the order of LangText; every text has one row for all platforms, or one row for

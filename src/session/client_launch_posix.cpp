@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/deployment_config.h"
@@ -147,9 +149,113 @@ void SendPasswordLine(int fd, const SecretText& password) {
   }
 }
 
+// The client's environment: the connector's own, without the launcher's tokens, which were for the
+// connector's window (and are gone from its environment since start-up anyway).
+constexpr std::string_view kLaunchTokens[] = {"XDG_ACTIVATION_TOKEN=", "DESKTOP_STARTUP_ID="};
+
+std::vector<char*> ClientEnvironment() {
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    if (std::none_of(std::begin(kLaunchTokens), std::end(kLaunchTokens),
+                     [&](std::string_view token) { return entry.substr(0, token.size()) == token; })) {
+      env.push_back(*e);
+    }
+  }
+  env.push_back(nullptr);
+  return env;
+}
+
+// The descriptors the client gets as its standard input, output and error.
+struct ClientStdio {
+  int input;
+  int output;
+  int errors;
+};
+
+// The client's standard input (a socket: a client that exits early must not kill the connector with
+// SIGPIPE), output and error (pipes); index 0 is the connector's end, 1 the client's. What is still
+// open when it goes is closed.
+struct Channels {
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  int errors[2] = {-1, -1};
+
+  ~Channels() {
+    for (int* pair : {input, output, errors}) {
+      for (int i = 0; i < 2; ++i) {
+        if (pair[i] >= 0) ::close(pair[i]);
+      }
+    }
+  }
+
+  bool Open(std::string* error) {
+    const bool opened = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) == 0 &&
+                        ::pipe2(output, O_CLOEXEC) == 0 && ::pipe2(errors, O_CLOEXEC) == 0;
+    // Only our end of the socket is non-blocking: the client's standard input stays a blocking one.
+    const int flags = opened ? ::fcntl(input[0], F_GETFL) : -1;
+    if (flags < 0 || ::fcntl(input[0], F_SETFL, flags | O_NONBLOCK) != 0) {
+      *error = syserr::Text(errno);
+      return false;
+    }
+    return true;
+  }
+
+  ClientStdio ClientEnds() const { return {input[1], output[1], errors[1]}; }
+
+  void CloseClientEnds() {
+    for (int* pair : {input, output, errors}) {
+      ::close(pair[1]);
+      pair[1] = -1;
+    }
+  }
+};
+
+int Take(int& fd) { return std::exchange(fd, -1); }
+
+// Starts the client without waiting for it; its pid, or 0 with the system's reason in `error`.
+pid_t Spawn(const std::string& client, const ClientLaunchRequest& request, ClientStdio stdio, std::string* error) {
+  const std::vector<std::string> args = FreeRdpArguments(client, request.file, request.server_address, request.domain);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp = ClientEnvironment();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, stdio.input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, stdio.output, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, stdio.errors, STDERR_FILENO);
+  // The client inherits standard input, output and error only, whatever else is open without
+  // close-on-exec here (libcurl's sockets, for one).
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  // A session of its own: the connector's terminal, its Ctrl+C or its end never end an RDP
+  // session. Signals start as a fresh program expects them, whatever the connector ignores or
+  // blocks.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, client.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    *error = syserr::Text(rc);
+    return 0;
+  }
+  return pid;
+}
+
 // FreeRDP cannot read the file's protected password, so it gets the password on standard input,
-// never on its command line or in its environment. A socket rather than a pipe: a client that
-// exits early must not kill the connector with SIGPIPE.
+// never on its command line or in its environment.
 class FreeRdpLauncher final : public ClientLauncher {
  public:
   explicit FreeRdpLauncher(std::string configured) : configured_(std::move(configured)) {}
@@ -177,66 +283,17 @@ class FreeRdpLauncher final : public ClientLauncher {
       result.error = "The password contains a line break";
       return result;
     }
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-      result.error = syserr::Text(errno);
-      return result;
-    }
-    int errors[2];
-    if (::pipe2(errors, O_CLOEXEC) != 0) {
-      result.error = syserr::Text(errno);
-      ::close(sv[0]);
-      ::close(sv[1]);
-      return result;
-    }
-    // Only our end: the client's standard input stays a blocking one.
-    if (const int flags = ::fcntl(sv[0], F_GETFL); flags < 0 || ::fcntl(sv[0], F_SETFL, flags | O_NONBLOCK) != 0) {
-      result.error = syserr::Text(errno);
-      for (const int fd : {sv[0], sv[1], errors[0], errors[1]}) ::close(fd);
-      return result;
-    }
-    const std::vector<std::string> args = FreeRdpArguments(client, request.file, request.server_address, request.domain);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sv[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-    // The client inherits standard input, output and error only, whatever else is open without
-    // close-on-exec here (libcurl's sockets, for one).
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    // A session of its own: the connector's terminal, its Ctrl+C or its end never end an RDP
-    // session. Signals start as a fresh program expects them, whatever the connector ignores or
-    // blocks.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, client.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(sv[1]);
-    ::close(errors[1]);
-    if (rc != 0) {
-      ::close(sv[0]);
-      ::close(errors[0]);
-      result.error = syserr::Text(rc);
-      return result;
-    }
-    SendPasswordLine(sv[0], request.password);
-    if (!watch_.Add(pid, errors[0])) {
-      // Nothing can watch it: its standard error goes nowhere, and it is left to the system.
-      ::close(errors[0]);
+    Channels channels;
+    if (!channels.Open(&result.error)) return result;
+    const pid_t pid = Spawn(client, request, channels.ClientEnds(), &result.error);
+    channels.CloseClientEnds();
+    if (pid <= 0) return result;
+    SendPasswordLine(Take(channels.input[0]), request.password);
+    const ClientPipes pipes{Take(channels.output[0]), Take(channels.errors[0])};
+    if (!watch_.Add(pid, pipes, request.host)) {
+      // Nothing can watch it: what it writes goes nowhere, and it is left to the system.
+      ::close(pipes.output);
+      ::close(pipes.errors);
       unwatched_.push_back(pid);
     }
     std::erase_if(unwatched_, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });

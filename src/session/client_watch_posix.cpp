@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,21 +14,22 @@
 
 namespace {
 
-// Without pidfds (an old kernel, a sandbox) the ends are looked for this often instead.
+// Clients watched by pid are looked at this often instead.
 constexpr int kPollWithoutPidfdMs = 100;
 
-int OpenPidfd(pid_t pid) {
+int SystemPidfdOpen(pid_t pid) {
 #ifdef SYS_pidfd_open
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 #else
   (void)pid;
+  errno = ENOSYS;
   return -1;
 #endif
 }
 
 void SetNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK | O_CLOEXEC);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 void CloseFd(int& fd) {
@@ -37,39 +37,60 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-}  // namespace
+// One of a client's pipes and what has come through it.
+struct Stream {
+  int fd = -1;
+  ClientStreamTail tail;
 
-struct ClientWatch::Watched {
-  pid_t pid = 0;
-  int pidfd = -1;
-  int error_fd = -1;
-  ClientErrorTail tail;
-
-  ~Watched() {
-    CloseFd(pidfd);
-    CloseFd(error_fd);
-  }
-
-  // Reads what the client has written so far; false once its end of the pipe is closed.
-  bool ReadErrors() {
+  // Reads what the client has written so far; closes the pipe once the client's end is closed.
+  void Drain() {
     char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(error_fd, buffer, sizeof buffer);
+    while (fd >= 0) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n > 0) {
         tail.Feed({buffer, static_cast<std::size_t>(n)});
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else {
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) CloseFd(fd);
+        return;
       }
     }
   }
+};
+
+}  // namespace
+
+ClientWatchCalls SystemClientWatchCalls() {
+  return {SystemPidfdOpen, [](idtype_t type, id_t id, siginfo_t* info, int options) {
+            return ::waitid(type, id, info, options);
+          }};
+}
+
+struct ClientWatch::Watched {
+  pid_t pid = 0;
+  int pidfd = -1;
+  std::string host;
+  Stream output;
+  Stream errors;
+
+  ~Watched() {
+    CloseFd(pidfd);
+    CloseFd(output.fd);
+    CloseFd(errors.fd);
+  }
 
   // Reaps the client if it has ended; the status goes into `end`.
-  bool Reaped(ClientEnd& end) {
+  bool Reaped(const ClientWatchCalls& calls, ClientEnd& end) {
     siginfo_t info{};
-    const int rc = pidfd >= 0 ? ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG)
-                              : ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG);
+    int rc = -1;
+    if (pidfd >= 0) {
+      rc = calls.waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG);
+      // A kernel that opens pidfds but cannot wait on them (5.3): by pid from now on, or the pidfd
+      // would stay readable and wake the watcher for ever.
+      if (rc != 0 && errno == EINVAL) CloseFd(pidfd);
+    }
+    if (pidfd < 0) rc = calls.waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG);
     if (rc != 0) {
       // Someone else reaped it: its status is gone, but it has ended.
       if (errno != ECHILD) return false;
@@ -85,9 +106,22 @@ struct ClientWatch::Watched {
     }
     return true;
   }
+
+  // The end as the client left it: what it wrote before it ended is in the pipes already; a child
+  // of its own that keeps them open is not waited for.
+  ClientEnd Told(ClientEnd end) {
+    output.Drain();
+    errors.Drain();
+    output.tail.Finish();
+    errors.tail.Finish();
+    end.host = host;
+    end.error_lines = errors.tail.Lines();
+    end.signs = output.tail.Signs() | errors.tail.Signs();
+    return end;
+  }
 };
 
-ClientWatch::ClientWatch() {
+ClientWatch::ClientWatch(ClientWatchCalls calls) : calls_(std::move(calls)) {
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
 }
 
@@ -107,22 +141,25 @@ void ClientWatch::SetHandler(ClientLauncher::EndHandler on_end) {
   on_end_ = std::move(on_end);
 }
 
-bool ClientWatch::Add(pid_t pid, int error_fd) {
+bool ClientWatch::Add(pid_t pid, ClientPipes pipes, std::string host) {
   if (wake_[0] < 0) return false;
   auto watched = std::make_unique<Watched>();
   watched->pid = pid;
-  watched->error_fd = error_fd;
-  if (error_fd >= 0) SetNonBlocking(error_fd);
-  watched->pidfd = OpenPidfd(pid);
+  watched->host = std::move(host);
   std::lock_guard lock(mutex_);
   if (!thread_.joinable()) {
     try {
       thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
     } catch (...) {
-      watched->error_fd = -1;  // the caller still owns it
       return false;
     }
   }
+  for (const int fd : {pipes.output, pipes.errors}) {
+    if (fd >= 0) SetNonBlocking(fd);
+  }
+  watched->output.fd = pipes.output;
+  watched->errors.fd = pipes.errors;
+  watched->pidfd = calls_.pidfd_open(pid);
   incoming_.push_back(watched.release());
   Wake();
   return true;
@@ -139,6 +176,8 @@ void ClientWatch::Deliver(ClientEnd end) {
 }
 
 void ClientWatch::Run(std::stop_token stop) {
+  // Per client: its pidfd, its standard output, its standard error.
+  constexpr std::size_t kPerClient = 3;
   std::vector<std::unique_ptr<Watched>> clients;
   std::vector<pollfd> fds;
   while (!stop.stop_requested()) {
@@ -148,37 +187,34 @@ void ClientWatch::Run(std::stop_token stop) {
       incoming_.clear();
     }
     fds.assign(1, pollfd{wake_[0], POLLIN, 0});
-    bool without_pidfd = false;
+    bool by_pid = false;
     for (const auto& c : clients) {
       fds.push_back({c->pidfd, POLLIN, 0});
-      fds.push_back({c->error_fd, POLLIN, 0});
-      without_pidfd = without_pidfd || c->pidfd < 0;
+      fds.push_back({c->output.fd, POLLIN, 0});
+      fds.push_back({c->errors.fd, POLLIN, 0});
+      by_pid = by_pid || c->pidfd < 0;
     }
-    const int ready = ::poll(fds.data(), fds.size(), without_pidfd ? kPollWithoutPidfdMs : -1);
+    const int ready = ::poll(fds.data(), fds.size(), by_pid ? kPollWithoutPidfdMs : -1);
+    ++wakeups_;
     if (ready < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) {
       char drain[64];
       while (::read(wake_[0], drain, sizeof drain) > 0) {
       }
     }
-    for (std::size_t i = 0; i < clients.size();) {
+    std::vector<std::unique_ptr<Watched>> still;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
       Watched& c = *clients[i];
-      if (c.error_fd >= 0 && fds[2 + 2 * i].revents != 0 && !c.ReadErrors()) CloseFd(c.error_fd);
+      const pollfd* mine = &fds[1 + kPerClient * i];
+      if (mine[1].revents != 0) c.output.Drain();
+      if (mine[2].revents != 0) c.errors.Drain();
       ClientEnd end;
-      if ((c.pidfd < 0 || fds[1 + 2 * i].revents != 0) && c.Reaped(end)) {
-        // What it wrote before it ended is in the pipe already; a child of its own that keeps the
-        // pipe open is not waited for.
-        if (c.error_fd >= 0) c.ReadErrors();
-        c.tail.Finish();
-        end.error_lines = c.tail.Lines();
-        end.asked_for_password = c.tail.AskedForPassword();
-        end.display_failed = c.tail.DisplayFailed();
-        Deliver(std::move(end));
-        clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
-        fds.erase(fds.begin() + 1 + static_cast<std::ptrdiff_t>(2 * i), fds.begin() + 3 + static_cast<std::ptrdiff_t>(2 * i));
-        continue;
+      if ((c.pidfd < 0 || mine[0].revents != 0) && c.Reaped(calls_, end)) {
+        Deliver(c.Told(std::move(end)));
+      } else {
+        still.push_back(std::move(clients[i]));
       }
-      ++i;
     }
+    clients = std::move(still);
   }
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/link_target.h"
 #include "common/output_file.h"
 #include "common/secure_wipe.h"
 #include "common/xdg_folders.h"
@@ -105,15 +106,33 @@ bool CreateKey(const std::filesystem::path& file, Key& key, bool replace) {
   return true;
 }
 
+// The key file as the settings file: a link (dotfiles, a linked configuration folder) is followed
+// as the kernel follows it, and the key is read and replaced where the link ends, the link staying.
+// Another user's file at its end is neither used as our key nor replaced through our link; a loop
+// or a link into a missing folder holds no key. Either way protection fails, as when there is no
+// key at all.
+std::optional<std::filesystem::path> KeyPlace(const std::filesystem::path& file) {
+  const LinkTarget linked = FollowLinks(file);
+  if (linked.end == LinkEnd::Foreign || linked.end == LinkEnd::Broken) return std::nullopt;
+  return linked.file;
+}
+
 bool ReadOrCreateKey(const std::filesystem::path& file, Key& key) {
-  switch (ReadKey(file, key)) {
+  const auto place = KeyPlace(file);
+  if (!place) return false;
+  switch (ReadKey(*place, key)) {
     case KeyRead::Ok: return true;
-    case KeyRead::Missing: return CreateKey(file, key, false);
+    case KeyRead::Missing: return CreateKey(*place, key, false);
     case KeyRead::WrongSize:
-    case KeyRead::Spent: return CreateKey(file, key, true);
+    case KeyRead::Spent: return CreateKey(*place, key, true);
     case KeyRead::Unreadable: break;
   }
   return false;
+}
+
+bool ReadExistingKey(const std::filesystem::path& file, Key& key) {
+  const auto place = KeyPlace(file);
+  return place && ReadKey(*place, key) == KeyRead::Ok;
 }
 
 struct CipherContext {
@@ -163,7 +182,7 @@ class KeyFileProtection final : public DataProtection {
     if (blob.size() < header_size + kNonceSize + kTagSize) return std::nullopt;
     WipedKey wiped;
     Key& key = wiped.bytes;
-    if (ReadKey(KeyFile(), key) != KeyRead::Ok) return std::nullopt;
+    if (!ReadExistingKey(KeyFile(), key)) return std::nullopt;
     const std::uint8_t* nonce = blob.data() + header_size;
     const std::uint8_t* in = nonce + kNonceSize;
     const std::size_t in_size = blob.size() - header_size - kNonceSize - kTagSize;

@@ -45,6 +45,10 @@ inline constexpr std::string_view kLanguageDefault = "ru";
 inline constexpr std::string_view kDiagViewLog = "log";
 inline constexpr std::string_view kDiagViewChart = "chart";
 inline constexpr std::string_view kDiagViewDefault = kDiagViewLog;
+// 1 once the user has been told that the password typed cannot be remembered (the code page of the
+// stored form cannot hold it), so that they are told only once.
+inline constexpr std::string_view kPasswordNotKeptName = "password_not_kept";
+inline constexpr std::int32_t kPasswordNotKeptDefault = 0;
 
 // The one value that is loaded but never saved.
 inline constexpr std::string_view kNeverSavedField = "winposstr";

@@ -18,5 +18,6 @@ TRdpSettings DefaultRdpSettings() {
 }
 
 TAppSettings DefaultAppSettings() {
-  return {kSaveCredDefault, kAutoConnectDefault, std::string(kLanguageDefault), std::string(kDiagViewDefault)};
+  return {kSaveCredDefault, kAutoConnectDefault, std::string(kLanguageDefault), std::string(kDiagViewDefault),
+          kPasswordNotKeptDefault};
 }

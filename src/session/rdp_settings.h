@@ -68,6 +68,7 @@ struct TAppSettings {
   std::int32_t auto_connect = 0;
   std::string language;
   std::string diag_view = "log";  // "chart" shows the diagnostics chart in the log's place
+  std::int32_t password_not_kept = 0;  // 1: told that the password typed cannot be remembered
 
   bool operator==(const TAppSettings&) const = default;
 };

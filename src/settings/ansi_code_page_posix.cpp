@@ -25,7 +25,9 @@ class Converter {
  public:
   Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
   ~Converter() {
-    if (ok()) iconv_close(cd_);
+    if (!ok()) return;
+    Scrub();
+    iconv_close(cd_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
@@ -34,6 +36,7 @@ class Converter {
   // What iconv cannot convert becomes `replacement`; the input skips `skip(in)` bytes.
   template <typename Skip>
   std::string Run(std::string_view input, std::string_view replacement, Skip skip) {
+    longest_ = std::max(longest_, input.size());
     std::string out;
     out.reserve(input.size() + 16);
     char buf[256];
@@ -60,7 +63,24 @@ class Converter {
   }
 
  private:
+  // Between two code pages iconv converts through a buffer of its own (UCS-4), which iconv_close
+  // frees as it is. As many NULs as the longest text had bytes, run through the same steps, write
+  // over all that the text left there.
+  void Scrub() {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string zeros(longest_, '\0');
+    char* in = zeros.data();
+    std::size_t in_left = zeros.size();
+    char buf[256];
+    while (in_left > 0) {
+      char* o = buf;
+      std::size_t o_left = sizeof buf;
+      if (iconv(cd_, &in, &in_left, &o, &o_left) == static_cast<std::size_t>(-1) && errno != E2BIG) break;
+    }
+  }
+
   iconv_t cd_;
+  std::size_t longest_ = 0;
 };
 
 // Length of the UTF-8 sequence that starts the text (1 for a stray byte).
@@ -107,4 +127,17 @@ std::string AnsiText(const std::vector<std::uint8_t>& bytes, std::string_view co
   const std::string_view in(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (Converter conv("UTF-8", std::string(code_page)); conv.ok()) return conv.Run(in, "?", OneByte);
   return AsciiOnly(in, false);
+}
+
+CodePageCheck CheckCodePage(std::string_view code_page) {
+  if (code_page.empty()) return CodePageCheck::Unknown;  // iconv would take the locale's, whatever it is
+  Converter to(std::string(code_page), "UTF-8");
+  Converter from("UTF-8", std::string(code_page));
+  if (!to.ok() || !from.ok()) return CodePageCheck::Unknown;
+  std::string ascii;
+  for (char c = ' '; c < 0x7F; ++c) ascii += c;
+  if (to.Run(ascii, "?", Utf8Length) != ascii || from.Run(ascii, "?", OneByte) != ascii) {
+    return CodePageCheck::ChangesAscii;
+  }
+  return CodePageCheck::Usable;
 }

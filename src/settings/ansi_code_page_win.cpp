@@ -24,3 +24,5 @@ std::string AnsiText(const std::vector<std::uint8_t>& bytes, std::string_view /*
   MultiByteToWideChar(CP_ACP, 0, b, static_cast<int>(bytes.size()), reinterpret_cast<LPWSTR>(wide.data()), n);
   return text::Utf16ToUtf8(wide);
 }
+
+CodePageCheck CheckCodePage(std::string_view /*code_page*/) { return CodePageCheck::Usable; }

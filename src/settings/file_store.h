@@ -7,10 +7,12 @@
 // owner-only file in the same folder, written and flushed, then renamed over the old one, so a
 // crash or a full disk leaves the previous settings whole. When the file is a symbolic link (kept in
 // a managed dotfiles folder, say), the link stays and its target is replaced, in the target's own
-// folder. A file that does not parse as a JSON object, or is not a regular file, reads as holding no
-// values; the first write after that moves it aside to "<name>.damaged-<UTC time>" (never over an
-// earlier one) instead of losing it; so does a file too large or nested too deep
-// (settings_file_text.h).
+// folder; links are followed as the kernel follows them (link_target.h), so the file written is
+// the file read. A link that ends at another user's file is not written through; a loop, or a
+// link into a folder that is not there, reads as no file and is not written. A file that does not
+// parse as a JSON object, or is not a regular file, reads as holding no values; the first write
+// after that moves it aside to "<name>.damaged-<UTC time>" (never over an earlier one) instead of
+// losing it; so does a file too large or nested too deep (settings_file_text.h).
 //
 // A write holds a lock on the file's folder from reading the values already there to the rename,
 // so that two copies of the connector (two sessions of one user) never lose each other's values
@@ -44,6 +46,7 @@ class FileStoreCalls {
   virtual int Fsync(int fd) { return ::fsync(fd); }
   virtual int Close(int fd) { return ::close(fd); }
   virtual int Rename(const char* from, const char* to) { return std::rename(from, to); }
+  virtual int RenameAt2(const char* from, const char* to, unsigned flags);
   // A rename that fails with EEXIST instead of replacing `to`.
   virtual int RenameNoReplace(const char* from, const char* to);
   virtual int Unlink(const char* path) { return ::unlink(path); }

@@ -10,14 +10,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/link_target.h"
 #include "common/output_file.h"
 #include "settings/file_store.h"
 #include "settings/settings_file_text.h"
 
+int FileStoreCalls::RenameAt2(const char* from, const char* to, unsigned flags) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
 int FileStoreCalls::RenameNoReplace(const char* from, const char* to) {
-  const int rc = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-  if (rc == 0 || errno != EINVAL) return rc;
-  // A file system without the flag: a hard link fails on an existing name just the same.
+  const int rc = RenameAt2(from, to, RENAME_NOREPLACE);
+  if (rc == 0 || (errno != EINVAL && errno != ENOSYS)) return rc;
+  // A file system without the flag, or a kernel or sandbox without the call: a hard link fails
+  // on an existing name just the same.
   if (::link(from, to) != 0) return -1;
   return ::unlink(from);
 }
@@ -37,7 +43,6 @@ struct Contents {
 // Long enough for any save of another copy; a lock held longer than this is not one of ours.
 constexpr auto kLockPatience = std::chrono::seconds(5);
 constexpr auto kLockRetry = std::chrono::milliseconds(10);
-constexpr int kMaxLinks = 40;
 
 std::string UtcStamp() {
   const std::time_t now = std::time(nullptr);
@@ -46,18 +51,6 @@ std::string UtcStamp() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
   return buf;
-}
-
-// The file a path names in the end, through any symbolic links (the path itself otherwise).
-fs::path FinalTarget(fs::path path) {
-  for (int i = 0; i < kMaxLinks; ++i) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
-    const fs::path link = fs::read_symlink(path, ec);
-    if (ec) return path;
-    path = (link.is_absolute() ? link : path.parent_path() / link).lexically_normal();
-  }
-  return path;
 }
 
 // An exclusive flock on a folder while it lives; none when the folder cannot be opened or another
@@ -111,7 +104,7 @@ class JsonFileStore final : public SettingsStore {
   bool RegSetVal(std::string_view rval, std::int32_t val) override { return Set(rval, Json(val)); }
 
   void Begin() override {
-    batch_ = Load(file_);
+    batch_ = LoadThroughLinks();
     written_ = Json::object();
   }
 
@@ -127,8 +120,14 @@ class JsonFileStore final : public SettingsStore {
  private:
   const Json& Values() {
     if (batch_) return batch_->values;
-    scratch_ = Load(file_);
+    scratch_ = LoadThroughLinks();
     return scratch_.values;
+  }
+
+  // The file a write would replace: a loop or a link into a missing folder reads as no file.
+  Contents LoadThroughLinks() const {
+    const LinkTarget linked = FollowLinks(file_);
+    return linked.end == LinkEnd::Broken ? Contents{} : Load(linked.file);
   }
 
   bool Set(std::string_view rval, Json value) {
@@ -142,8 +141,12 @@ class JsonFileStore final : public SettingsStore {
   // locked, so a save of another copy cannot slip in between and lose values this one keeps.
   bool Write(const Json& written) {
     if (file_.empty()) return false;
-    const fs::path target = FinalTarget(file_);
-    if (!CreateOwnerOnlyDirectories(target.parent_path())) return false;
+    const LinkTarget linked = FollowLinks(file_);
+    // A loop, or a link into a folder that is not there, has no file to write; another user's
+    // file is not replaced through a link of ours.
+    if (linked.end == LinkEnd::Broken || linked.end == LinkEnd::Foreign) return false;
+    const fs::path& target = linked.file;
+    if (linked.end == LinkEnd::NotALink && !CreateOwnerOnlyDirectories(target.parent_path())) return false;
     const FolderLock lock(target.parent_path());
     Contents contents = Load(target);
     // An unreadable file is left alone rather than replaced by one that lacks its values.
@@ -164,7 +167,8 @@ class JsonFileStore final : public SettingsStore {
     Contents contents;
     if (path.empty()) return contents;
     // Never waits on a FIFO or a device: whatever is not a regular file is set aside like damage.
-    const int fd = calls_->Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+    // The links were followed already: one that appears meanwhile is not read blindly.
+    const int fd = calls_->Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0);
     if (fd < 0) {
       contents.state = errno == ENOENT || errno == ENOTDIR ? FileState::Absent
                        : errno == ENXIO                    ? FileState::Damaged  // a socket

@@ -3,6 +3,7 @@
 #include "common/secure_wipe.h"
 #include "common/text.h"
 #include "session/profile_fields.h"
+#include "settings/ansi_code_page.h"
 #include "settings/password_cipher.h"
 
 namespace {
@@ -30,6 +31,10 @@ bool IsStored(SettingsStore& store, std::string_view name) {
 }
 
 }  // namespace
+
+bool StoredPasswordComesBackWhole(std::string_view password, const StoredPasswordKey& key) {
+  return RoundTripsThroughCodePage(text::TrimmedView(password), key.ansi_code_page);
+}
 
 std::string EncipherStoredPassword(std::string_view password, const StoredPasswordKey& key) {
   try {
@@ -68,6 +73,7 @@ void LoadSettings(SettingsStore& store, TRdpSettings& rdp, TAppSettings& app, Cr
   app.save_cred = store.RegGetInteger(kSaveCredName, kSaveCredDefault);
   app.auto_connect = store.RegGetInteger(kAutoConnectName, kAutoConnectDefault);
   app.diag_view = store.RegGetString(kDiagViewName, kDiagViewDefault);
+  app.password_not_kept = store.RegGetInteger(kPasswordNotKeptName, kPasswordNotKeptDefault);
   boxes.SetSaveCredChecked(app.save_cred != 0);
   boxes.SetAutoConnectChecked(app.auto_connect != 0);
   rdp.domain = std::string(kForcedDomain);
@@ -85,13 +91,22 @@ void LoadSettings(SettingsStore& store, TRdpSettings& rdp, TAppSettings& app, Cr
 void SaveSettings(SettingsStore& store, TRdpSettings& rdp, const TAppSettings& app, const CredentialBoxes& boxes,
                   const StoredPasswordKey& key, StoredPasswordEncipher encipher) {
   SettingsBatch batch(store);
+  bool told_not_kept = app.password_not_kept != 0;
   if (boxes.SaveCredChecked()) {
     store.RegSetVal(kSaveCredName, std::int32_t{1});
     rdp.username = text::Trim(boxes.UserText());
-    // Enciphering never gives the empty text when it works, so empty means it failed: the password
-    // remembered before is better than none.
-    std::string stored = encipher(text::TrimmedView(boxes.PasswordText()), key);
-    if (!stored.empty()) rdp.password_51 = std::move(stored);
+    const std::string_view password = text::TrimmedView(boxes.PasswordText());
+    if (!StoredPasswordComesBackWhole(password, key)) {
+      // It would come back as another password, and be sent as if right: none is better.
+      rdp.password_51.clear();
+    } else {
+      // Enciphering never gives the empty text when it works, so empty means it failed: the
+      // password remembered before is better than none.
+      std::string stored = encipher(password, key);
+      if (!stored.empty()) rdp.password_51 = std::move(stored);
+      // A password is remembered again: a later one that cannot be is worth telling once more.
+      if (!password.empty()) told_not_kept = false;
+    }
   } else {
     rdp.username.clear();
     rdp.password_51.clear();
@@ -104,6 +119,9 @@ void SaveSettings(SettingsStore& store, TRdpSettings& rdp, const TAppSettings& a
   if (app.diag_view != kDiagViewDefault || IsStored(store, kDiagViewName)) {
     store.RegSetVal(kDiagViewName, std::string_view(app.diag_view));
   }
+  if (told_not_kept || IsStored(store, kPasswordNotKeptName)) {
+    store.RegSetVal(kPasswordNotKeptName, std::int32_t{told_not_kept ? 1 : 0});
+  }
   for (const ProfileField& f : kProfileFields) {
     if (f.name != kNeverSavedField) SaveField(store, f, rdp);
   }
@@ -112,7 +130,8 @@ void SaveSettings(SettingsStore& store, TRdpSettings& rdp, const TAppSettings& a
 
 std::set<std::string, std::less<>> ConnectorValueNames() {
   std::set<std::string, std::less<>> names{std::string(kSaveCredName), std::string(kAutoConnectName),
-                                           std::string(kLanguageName), std::string(kDiagViewName)};
+                                           std::string(kLanguageName), std::string(kDiagViewName),
+                                           std::string(kPasswordNotKeptName)};
   for (const ProfileField& f : kProfileFields) names.emplace(f.name);
   return names;
 }

@@ -16,11 +16,13 @@
 // (checking a box runs its handler); selects the entry point that matches full_address.
 //
 // Save refreshes username and password_51 from the boxes (or empties them when credentials are not
-// remembered) and writes 54 values, never "winposstr", as one batch of the store; "diag_view" is the
-// 55th, written once it is not the default or a value of that name is already stored. When the
-// password cannot be enciphered (the platform's crypto is missing or broken), the stored one is kept
-// rather than replaced by nothing. Neither reports
-// anything: a value that cannot be read has its default, a write that fails is skipped.
+// remembered) and writes 54 values, never "winposstr", as one batch of the store; "diag_view" and
+// "password_not_kept" follow, each written once it is not the default or a value of that name is
+// already stored. When the password cannot be enciphered (the platform's crypto is missing or
+// broken), the stored one is kept rather than replaced by nothing. A password that would not come
+// back whole from the code page of the stored form is not remembered at all: password_51 is emptied,
+// the user name and the rest are saved. Neither reports anything: a value that cannot be read has
+// its default, a write that fails is skipped.
 
 #include <functional>
 #include <set>
@@ -54,6 +56,11 @@ struct StoredPasswordKey {
 
 void LoadSettings(SettingsStore& store, TRdpSettings& rdp, TAppSettings& app, CredentialBoxes& boxes,
                   const StoredPasswordKey& key);
+
+// Whether the password in the box (trimmed, as it is remembered) would come back from the stored form
+// as it is. One that would not, because the code page cannot hold a character of it, is remembered
+// as none rather than as another password.
+bool StoredPasswordComesBackWhole(std::string_view password, const StoredPasswordKey& key);
 
 // The stored form of a password, and back. Decipher gives the empty text for anything that does not
 // decipher; Encipher gives the empty text if the platform's crypto fails, never the password itself.

@@ -79,6 +79,17 @@ class CancellableRequest {
   bool closed_ = false;
 };
 
+// The user's proxy settings, as the system's own programs follow them (a named proxy, a
+// configuration script, automatic detection): WinHTTP's automatic proxy, from Windows 8.1 on.
+// Earlier systems refuse that access type; there the default proxy serves as before.
+HINTERNET OpenSession() {
+  if (HINTERNET session = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                      WINHTTP_NO_PROXY_BYPASS, 0)) {
+    return session;
+  }
+  return WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+}
+
 // One exchange, synchronous. A stop request closes the request handle, which ends a blocked call
 // at once on Windows.
 HttpResponse Perform(const std::string& url, const HttpTimeouts& timeouts, const std::stop_token& stop) {
@@ -87,8 +98,7 @@ HttpResponse Perform(const std::string& url, const HttpTimeouts& timeouts, const
   UrlParts parts;
   if (!SplitUrl(std::wstring(wide.begin(), wide.end()), parts)) return {};
 
-  Handle session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                             WINHTTP_NO_PROXY_BYPASS, 0));
+  Handle session(OpenSession());
   if (!session) return {};
   const int connect_ms = static_cast<int>(timeouts.connect.count());
   const int answer_ms = static_cast<int>(timeouts.answer.count());

@@ -1,10 +1,13 @@
 #include "config/deployment_config.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -42,6 +45,29 @@ TEST(DeploymentConfig, AFileOverridesOnlyTheKeysItNames) {
   EXPECT_EQ(r.config.linux_download_url, "https://127.0.0.1:8443/linux/brannoway-connector_{version}_amd64.deb");
   EXPECT_EQ(r.config.app_guid, BuiltInDeploymentConfig().app_guid);
   EXPECT_EQ(r.config.reference_host, BuiltInDeploymentConfig().reference_host);
+}
+
+// An administrator may write any key with its built-in value, an empty Linux download included: a
+// file that names them all, each with the value the build fixed, changes nothing.
+TEST(DeploymentConfig, EveryKeyCanBeWrittenWithItsBuiltInValue) {
+  const DeploymentConfig b = BuiltInDeploymentConfig();
+  const nlohmann::json all = {{"entry_points", b.entry_points},
+                              {"excluded_entry_point", b.excluded_entry_point},
+                              {"reference_host", b.reference_host},
+                              {"update_server", b.update_server},
+                              {"linux_download_url", b.linux_download_url},
+                              {"app_guid", b.app_guid},
+                              {"rdp_client", b.rdp_client},
+                              {"ansi_code_page", b.ansi_code_page},
+                              {"rdp_probe_fallback", b.rdp_probe_fallback}};
+  std::vector<std::string> named;
+  for (const auto& item : all.items()) named.push_back(item.key());
+  std::vector<std::string> keys;
+  for (std::string_view key : DeploymentConfigKeys()) keys.emplace_back(key);
+  EXPECT_THAT(named, ::testing::UnorderedElementsAreArray(keys)) << "every key, and only keys the file may hold";
+  const auto r = ParseDeploymentConfig(all.dump(), "connector.json");
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.config, b);
 }
 
 TEST(DeploymentConfig, BadFilesAreReportedWithTheFileAndTheKey) {

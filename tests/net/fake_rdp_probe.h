@@ -58,3 +58,15 @@ class FakeRdpProbe : public RdpProbe {
   std::map<std::string, int> calls_;
   std::uint16_t last_port_ = 0;
 };
+
+// Hands every try to a probe the test keeps, so a window can make probes of its own from it.
+class ProbeOf : public RdpProbe {
+ public:
+  explicit ProbeOf(RdpProbe& probe) : probe_(probe) {}
+  RdpTry Try(const std::string& host, std::uint16_t port, std::uint32_t timeout_ms, std::stop_token stop) override {
+    return probe_.Try(host, port, timeout_ms, std::move(stop));
+  }
+
+ private:
+  RdpProbe& probe_;
+};

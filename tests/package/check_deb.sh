@@ -3,7 +3,8 @@
 # program, its desktop entry, its icon in the hicolor theme and its AppStream metainfo are there and
 # valid, and it depends on an RDP client, on Qt and on Qt's translations and recommends Qt's Wayland
 # plugin. The program carries Debian's hardening, the package passes lintian without errors and
-# ships its copyright in the machine-readable format.
+# ships its copyright in the machine-readable format and a manual page that man-db reads without
+# warnings and that documents the options.
 #   tests/package/check_deb.sh build/release/brannoway-connector_<version>_<arch>.deb
 set -uo pipefail
 deb=${1:?usage: check_deb.sh PACKAGE.deb}
@@ -78,6 +79,25 @@ copyright=$root/usr/share/doc/brannoway-connector/copyright
 [ -s "$copyright" ] || fail "missing /usr/share/doc/brannoway-connector/copyright"
 head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "the copyright file is not in the machine-readable format"
+
+# The manual page reads cleanly with man-db's own tools (groff's warnings included), its NAME line
+# is what whatis and apropos index, and it documents the command's options.
+manpage=$root/usr/share/man/man1/brannoway-connector.1.gz
+if [ -s "$manpage" ]; then
+  echo "--- man"
+  man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null)
+  [ -z "$man_warnings" ] || fail "man reports: $man_warnings"
+  lexgrog "$manpage" || fail "lexgrog cannot read the manual page's NAME line"
+  sections=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manpage" 2>/dev/null | grep -E '^[A-Z][A-Z ]+$')
+  echo "sections:" $sections
+  grep -qx 'OPTIONS' <<<"$sections" || fail "the manual page has no OPTIONS section"
+  for option in --help --version; do
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manpage" 2>/dev/null | sed -n '/^OPTIONS$/,/^[A-Z]/p' | grep -q -- "$option" ||
+      fail "OPTIONS does not name $option"
+  done
+else
+  fail "missing /usr/share/man/man1/brannoway-connector.1.gz"
+fi
 
 # Lintian's errors fail the check; so does any warning, none being expected.
 echo "--- lintian"

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -30,17 +31,15 @@ class FreeRdpLaunchTest : public ::testing::Test {
     config_.rdp_client = RECORD_CLIENT_PATH;
   }
 
+  // The whole record, once the stand-in has written it.
   std::string WaitForRecord() {
     const auto file = dir_.path() / "record.txt";
-    for (int i = 0; i < 3000; ++i) {
-      const std::string s = ReadText(file);
-      if (s.find("<end>") != std::string::npos) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return ReadText(file);
-      }
+    std::string s;
+    for (int i = 0; i < 3000 && s.find("<done>\n") == std::string::npos; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      s = ReadText(file);
     }
-    return ReadText(file);
+    return s;
   }
 
   TempDir dir_;
@@ -83,6 +82,24 @@ bool Runs(pid_t pid) {
          stat[end_of_name + 2] != 'X';
 }
 
+// A process's group and session, from /proc.
+struct ProcessIds {
+  pid_t group = -1;
+  pid_t session = -1;
+};
+
+ProcessIds IdsOf(pid_t pid) {
+  const std::string stat = ReadText(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
+  const std::size_t end_of_name = stat.rfind(") ");
+  if (end_of_name == std::string::npos) return {};
+  std::istringstream fields(stat.substr(end_of_name + 2));
+  std::string state;
+  pid_t parent = 0;
+  ProcessIds ids;
+  fields >> state >> parent >> ids.group >> ids.session;
+  return ids;
+}
+
 // Collects what the launcher tells about ended clients, from its own thread.
 class EndRecorder {
  public:
@@ -105,16 +122,19 @@ class EndRecorder {
   std::vector<ClientEnd> ends_;
 };
 
-// Each end is told with its status and the last lines of standard error, and the client is reaped.
+// Each end is told with its status, its entry point, the last lines of standard error and the signs
+// on either stream (FreeRDP 3 prompts on standard output), and the client is reaped.
 TEST_F(FreeRdpLaunchTest, EveryEndIsToldWithItsStatusAndLastErrorsAndNoZombieStays) {
   const auto launcher = MakeSystemClientLauncher(config_);
   EndRecorder recorder;
   launcher->WatchEnds(recorder.Handler());
   std::string errors;
   for (int i = 1; i <= 20; ++i) errors += "line " + std::to_string(i) + "\n";
-  env_.Set("CONNECTOR_RECORD_STDERR", errors + "Password: [x] failed to open display: :97");
+  env_.Set("CONNECTOR_RECORD_STDOUT", "[INFO] starting\nPassword: ");
+  env_.Set("CONNECTOR_RECORD_STDERR", errors + "[ERROR] failed to open display: :97");
   env_.Set("CONNECTOR_RECORD_EXIT", "147");
   const ClientLaunchResult first = launcher->Launch(request_);
+  env_.Unset("CONNECTOR_RECORD_STDOUT");
   env_.Unset("CONNECTOR_RECORD_STDERR");
   env_.Set("CONNECTOR_RECORD_EXIT", "0");
   const ClientLaunchResult second = launcher->Launch(request_);
@@ -125,19 +145,33 @@ TEST_F(FreeRdpLaunchTest, EveryEndIsToldWithItsStatusAndLastErrorsAndNoZombieSta
   const auto& fine = ends[0].process_id == first.process.process_id ? ends[1] : ends[0];
   EXPECT_EQ(failed.exit_code, 147);
   EXPECT_EQ(failed.signal, 0);
-  ASSERT_EQ(failed.error_lines.size(), ClientErrorTail::kMaxLines);
+  EXPECT_EQ(failed.host, "127.0.0.1");
+  ASSERT_EQ(failed.error_lines.size(), ClientStreamTail::kMaxLines);
   EXPECT_EQ(failed.error_lines.front(), "line 14");
-  EXPECT_EQ(failed.error_lines.back(), "Password: [x] failed to open display: :97");
-  EXPECT_TRUE(failed.asked_for_password);
-  EXPECT_TRUE(failed.display_failed);
+  EXPECT_EQ(failed.error_lines.back(), "[ERROR] failed to open display: :97");
+  EXPECT_TRUE(failed.signs.asked_for_password) << "the prompt on standard output";
+  EXPECT_TRUE(failed.signs.display_failed);
   EXPECT_EQ(fine.process_id, second.process.process_id);
   EXPECT_EQ(fine.exit_code, 0);
   EXPECT_TRUE(fine.error_lines.empty());
+  EXPECT_FALSE(fine.signs.asked_for_password);
   for (const auto& r : {first, second}) {
     errno = 0;
     EXPECT_EQ(::waitpid(static_cast<pid_t>(r.process.process_id), nullptr, WNOHANG), -1) << "not reaped";
     EXPECT_EQ(errno, ECHILD);
   }
+}
+
+// The launcher's tokens were for the connector's own window: a client never inherits them, whatever
+// the environment holds when it starts.
+TEST_F(FreeRdpLaunchTest, TheClientsEnvironmentHoldsNoLaunchToken) {
+  env_.Set("XDG_ACTIVATION_TOKEN", "token-of-the-launch");
+  env_.Set("DESKTOP_STARTUP_ID", "launcher-1_TIME42");
+  ASSERT_TRUE(MakeSystemClientLauncher(config_)->Launch(request_).started);
+  const std::string record = WaitForRecord();
+  EXPECT_NE(record.find("env:CONNECTOR_RECORD_FILE="), std::string::npos) << record;
+  EXPECT_EQ(record.find("XDG_ACTIVATION_TOKEN"), std::string::npos) << record;
+  EXPECT_EQ(record.find("DESKTOP_STARTUP_ID"), std::string::npos) << record;
 }
 
 TEST_F(FreeRdpLaunchTest, AClientEndedByASignalIsToldSo) {
@@ -210,7 +244,11 @@ TEST_F(FreeRdpLaunchTest, TheClientOutlivesTheSignalsThatEndTheConnector) {
     int status = 0;
     ASSERT_EQ(::waitpid(connector, &status, 0), connector);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a client in that group would be gone
+    // The signal went to the connector's process group; the client has a session and a group of
+    // its own, so it could not reach it.
+    const ProcessIds ids = IdsOf(client);
+    EXPECT_EQ(ids.session, client) << "not a session of its own";
+    EXPECT_EQ(ids.group, client) << "not a process group of its own";
     EXPECT_TRUE(Runs(client)) << "the client ended with the connector";
     ::kill(client, SIGKILL);
   }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "session/data_protection.h"
+#include "support/files.h"
+#include "support/link_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -117,6 +119,90 @@ TEST(KeyFileProtection, AKeyOthersCouldReadOrThatIsNoFileIsReplacedWithoutWaitin
     EXPECT_NE(std::string(head, 4), "kkkk") << "the exposed key is not used";
     EXPECT_EQ(MakeKeyFileProtection(key)->Unprotect(*blob, nullptr), kSecret);
   }
+}
+
+// A symbolic link in place of the key (dotfiles linked into place, a linked configuration folder) is
+// followed as the kernel follows it, as the settings file is: the key is read and, when missing or
+// spent, made where the link ends, in that folder, and the link stays. Another user's file at its
+// end is neither used as the key nor replaced; a loop or a link into a missing folder holds no key.
+// Neither case makes a file anywhere else.
+TEST(KeyFileProtection, ALinkInPlaceOfTheKeyIsFollowedAsTheKernelFollowsIt) {
+  const std::string kKey = "config/app/protection.key";
+  struct Case {
+    const char* what;
+    std::vector<const char*> folders;
+    std::vector<PlannedLink> links;
+    const char* target;  // where the kernel finds the key
+    mode_t mode;         // of a key put there before; 0 for none
+    bool foreign;        // the key there belongs to another user
+    bool used;           // the key there before is the one used
+    bool made;           // a new key is there after
+  };
+  const Case cases[] = {
+      {"a link to the user's own key", {"config/app", "dotfiles"}, {{kKey, "../../dotfiles/protection.key"}},
+       "dotfiles/protection.key", 0600, false, true, false},
+      {"'..' across a linked folder", {"config", "real/app"},
+       {{"config/app", "../real/app"}, {kKey, "../keys/protection.key"}}, "real/keys/protection.key", 0600, false, true,
+       false},
+      {"a link to a key others can read", {"config/app", "dotfiles"}, {{kKey, "../../dotfiles/protection.key"}},
+       "dotfiles/protection.key", 0644, false, false, true},
+      {"a dangling link, its folder there", {"config/app", "dotfiles"}, {{kKey, "../../dotfiles/protection.key"}},
+       "dotfiles/protection.key", 0, false, false, true},
+      {"a link to another user's key", {"config/app", "others"}, {{kKey, "../../others/protection.key"}},
+       "others/protection.key", 0600, true, false, false},
+      {"a dangling link into a missing folder", {"config/app"}, {{kKey, "../../gone/protection.key"}},
+       "gone/protection.key", 0, false, false, false},
+      {"a loop", {"config/app"}, {{kKey, "other.key"}, {"config/app/other.key", "protection.key"}}, "none", 0, false,
+       false, false},
+  };
+  bool skipped = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.foreign && ::geteuid() != 0) {
+      skipped = true;
+      continue;
+    }
+    TempDir dir;
+    MakeLinkedTree(dir.path(), c.folders, c.links);
+    const auto target = dir.path() / c.target;
+    std::optional<Bytes> old_blob;
+    std::string old_key;
+    if (c.mode != 0) {
+      std::filesystem::create_directories(target.parent_path());
+      old_blob = MakeKeyFileProtection(target)->Protect(kSecret, "psw");
+      ASSERT_TRUE(old_blob.has_value());
+      ::chmod(target.c_str(), c.mode);
+      if (c.foreign) ASSERT_EQ(::chown(target.c_str(), 4242, 4242), 0);
+      old_key = ReadText(target);
+    }
+    const auto before = TreeEntries(dir.path());
+
+    const auto key = dir.path() / kKey;
+    const auto blob = MakeKeyFileProtection(key)->Protect(kSecret, "psw");
+    EXPECT_EQ(blob.has_value(), c.used || c.made);
+    if (old_blob) {
+      EXPECT_EQ(MakeKeyFileProtection(key)->Unprotect(*old_blob, nullptr).has_value(), c.used) << "the old key is used";
+    }
+    if (blob) EXPECT_EQ(MakeKeyFileProtection(key)->Unprotect(*blob, nullptr), kSecret);
+    for (const PlannedLink& link : c.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir.path() / link.at)))
+          << link.at << ": the link stays";
+    }
+    if (c.made) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+      EXPECT_EQ(st.st_size, 32);
+      EXPECT_NE(ReadText(target), old_key);
+    } else if (c.mode != 0) {
+      EXPECT_EQ(ReadText(target), old_key) << "the key there stays as it was";
+    }
+    auto expected = before;
+    if (c.made && c.mode == 0) expected.insert(c.target);
+    EXPECT_EQ(TreeEntries(dir.path()), expected) << "nothing new anywhere else in the tree";
+  }
+  if (skipped) GTEST_SKIP() << "the row of another user's key needs root";
 }
 
 // Copies that make the key at the same moment end up with one key: each blob opens with it.

@@ -294,14 +294,68 @@ TEST(SettingsIo, APasswordThatCannotBeEncipheredKeepsTheStoredOne) {
   EXPECT_EQ(std::get<std::string>(store.values["password_51"]), "");
 }
 
-// "winposstr" is read though never written, and "diag_view" is written only once chosen: both are
-// the connector's own, never values from other hands that a save may drop to make room.
+// A password the code page cannot hold would come back as another one: it is not remembered at all,
+// not even as the one stored before; the user name is.
+TEST(SettingsIo, APasswordTheCodePageCannotHoldIsNotRemembered) {
+  const auto& v = Vectors()["vectors"][0];
+  MemoryStore store;
+  store.values = {{"save_cred", 1}, {"username", std::string("anna")}, {"password_51", v["stored"].get<std::string>()}};
+  Loaded l = Load(store);
+  ASSERT_EQ(l.boxes.password, v["password"].get<std::string>());
+  l.boxes.user = "anna.k";
+  l.boxes.password = SecretText("пароль€密码");  // windows-1251 holds the first seven, not the last two
+  Save(store, l);
+  EXPECT_EQ(std::get<std::string>(store.values["password_51"]), "");
+  EXPECT_EQ(std::get<std::int32_t>(store.values["save_cred"]), 1);
+  Loaded again = Load(store);
+  EXPECT_EQ(again.boxes.user, "anna.k");
+  EXPECT_EQ(again.boxes.password, "");
+}
+
+// "password_not_kept" says the user has been told that the password cannot be remembered: it stays
+// until a password is remembered again, and is written only once there is something to say.
+TEST(SettingsIo, BeingToldThatThePasswordCannotBeKeptLastsUntilOneIsKept) {
+  const struct {
+    const char* what;
+    std::optional<std::int32_t> stored;
+    std::int32_t told_now;   // what the window set while it ran
+    const char* password;
+    bool remember;
+    std::optional<std::int32_t> saved;  // nothing: not written
+  } cases[] = {
+      {"never told, a password kept", std::nullopt, 0, "plain", true, std::nullopt},
+      {"told in this run", std::nullopt, 1, "密码", true, 1},
+      {"told before, not kept again", 1, 1, "密码", true, 1},
+      {"told before, an empty box", 1, 1, "", true, 1},
+      {"told before, credentials not remembered", 1, 1, "密码", false, 1},
+      {"told before, a password kept", 1, 1, "plain", true, 0},
+      {"kept before, kept again", 0, 0, "plain", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStore store;
+    if (c.stored) store.values["password_not_kept"] = *c.stored;
+    Loaded l = Load(store);
+    EXPECT_EQ(l.app.password_not_kept, c.stored.value_or(0));
+    l.app.password_not_kept = c.told_now;
+    l.boxes.save_cred = c.remember;
+    l.boxes.password = SecretText(c.password);
+    Save(store, l);
+    EXPECT_EQ(store.values.size(), c.saved ? 55u : 54u);
+    if (c.saved) EXPECT_EQ(std::get<std::int32_t>(store.values.at("password_not_kept")), *c.saved);
+  }
+}
+
+// "winposstr" is read though never written, and "diag_view" and "password_not_kept" are written only
+// once they matter: all are the connector's own, never values from other hands that a save may drop
+// to make room.
 TEST(SettingsIo, EveryNameTheConnectorReadsIsItsOwn) {
   const auto names = ConnectorValueNames();
   EXPECT_TRUE(names.contains("winposstr"));
   EXPECT_TRUE(names.contains("diag_view"));
   for (const std::string& name : ExpectedWriteOrder()) EXPECT_TRUE(names.contains(name)) << name;
-  EXPECT_EQ(names.size(), ExpectedWriteOrder().size() + 2);
+  EXPECT_TRUE(names.contains("password_not_kept"));
+  EXPECT_EQ(names.size(), ExpectedWriteOrder().size() + 3);
 }
 
 }  // namespace

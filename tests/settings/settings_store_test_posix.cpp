@@ -16,6 +16,7 @@
 #include "settings/settings_file_text.h"
 #include "support/environment.h"
 #include "support/files.h"
+#include "support/link_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -327,43 +328,94 @@ TEST_F(FileStoreTest, AFifoInPlaceOfTheFileIsNeitherWaitedForNorReplacedUnseen) 
   EXPECT_TRUE(fs::is_fifo(folder / entries[1])) << "the FIFO itself was set aside";
 }
 
-// People who keep their dotfiles in a managed folder link them into place: a save writes the
-// link's target, in the target's own folder, and the link stays.
-TEST_F(FileStoreTest, ALinkedFileIsSavedThroughTheLinkWhichStays) {
-  const fs::path dotfiles = dir.path() / "dotfiles" / "connector";
-  const fs::path target = dotfiles / "settings.json";
+// People who keep their dotfiles in a managed folder link them into place, often by relative links
+// and through linked folders ("config" below is XDG_CONFIG_HOME). A save writes the file the kernel
+// reads through the links, in that file's own folder: the links stay, and nothing appears anywhere
+// else in the tree. Where the text of a link joined to the path as written names another file than
+// the kernel finds (the rows marked *), a save that followed the text would be lost.
+TEST_F(FileStoreTest, ALinkedFileIsSavedWhereTheKernelReadsIt) {
+  const char* kApp = "config/Brannoway Remote Connector";
+  const std::string kLink = std::string(kApp) + "/settings.json";
   struct Case {
     const char* what;
-    fs::path link;  // what settings.json points at
-    bool chained;   // through a second link in the dotfiles folder
+    std::vector<const char*> folders;
+    std::vector<PlannedLink> links;  // made in order
+    const char* target;              // the file the kernel reaches
+    bool exists;                     // the target is there before the save
+    bool saved;
+    bool foreign = false;            // the target and its folder belong to another user
   };
   const Case cases[] = {
-      {"an absolute link", target, false},
-      {"a relative link", fs::path("..") / ".." / "dotfiles" / "connector" / "settings.json", false},
-      {"a link to a link", dotfiles / "current.json", true},
+      {"an absolute link", {kApp, "dotfiles/connector"}, {{kLink, "@/dotfiles/connector/settings.json"}},
+       "dotfiles/connector/settings.json", true, true},
+      {"a relative link", {kApp, "dotfiles/connector"}, {{kLink, "../../dotfiles/connector/settings.json"}},
+       "dotfiles/connector/settings.json", true, true},
+      {"a link to a link", {kApp, "dotfiles/connector"},
+       {{"dotfiles/connector/current.json", "settings.json"}, {kLink, "@/dotfiles/connector/current.json"}},
+       "dotfiles/connector/settings.json", true, true},
+      {"* '..' across a linked folder", {"config", "real/connector"},
+       {{kApp, "../real/connector"}, {kLink, "../dotfiles/s.json"}}, "real/dotfiles/s.json", true, true},
+      {"* a linked XDG_CONFIG_HOME", {"home/dots/config/Brannoway Remote Connector"},
+       {{"config", "home/dots/config"}, {kLink, "../../s.json"}}, "home/dots/s.json", true, true},
+      {"* a chain of two relative links", {kApp, "managed/dots", "managed/shared"},
+       {{"dots", "managed/dots"}, {"dots/current.json", "../shared/s.json"}, {kLink, "../../dots/current.json"}},
+       "managed/shared/s.json", true, true},
+      {"a link into a folder of another user", {kApp, "others"}, {{kLink, "../../others/s.json"}},
+       "others/s.json", true, false, true},
+      {"a dangling link, its folder there", {kApp, "dotfiles"}, {{kLink, "../../dotfiles/new.json"}},
+       "dotfiles/new.json", false, true},
+      {"a dangling link into a missing folder", {kApp}, {{kLink, "../../gone/s.json"}}, "gone/s.json", false,
+       false},
+      {"a loop", {kApp}, {{kLink, "a.json"}, {std::string(kApp) + "/a.json", "settings.json"}},
+       "none", false, false},
   };
+  ScopedEnv env;
+  env.Set("XDG_CONFIG_HOME", (dir.path() / "config").string());
+  bool skipped = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(dir.path() / "dotfiles");
-    fs::remove_all(folder);
-    fs::create_directories(dotfiles);
-    fs::create_directories(folder);
-    WriteText(target, R"({"language": "en", "theirs": 7})");
-    if (c.chained) fs::create_symlink("settings.json", dotfiles / "current.json");
-    fs::create_symlink(c.link, file);
-    auto store = MakeFileStore(file);
-    EXPECT_EQ(store->RegGetString("language", "ru"), "en");
+    if (c.foreign && ::geteuid() != 0) {
+      skipped = true;
+      continue;
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+    MakeLinkedTree(dir.path(), c.folders, c.links);
+    const fs::path target = dir.path() / c.target;
+    if (c.exists) {
+      fs::create_directories(target.parent_path());
+      WriteText(target, R"({"language": "en", "theirs": 7})");
+    }
+    if (c.foreign) {
+      ASSERT_EQ(::chown(target.parent_path().c_str(), 4242, 4242), 0);
+      ASSERT_EQ(::chown(target.c_str(), 4242, 4242), 0);
+    }
+    const auto before = TreeEntries(dir.path());
+
+    auto store = OpenUserSettingsStore();
+    EXPECT_EQ(store->RegGetString("language", "ru"), c.exists ? "en" : "ru") << "read through the links";
     store->Begin();
     store->RegSetVal("language", "ru");
     store->RegSetVal("desktopwidth", std::int32_t{1366});
-    ASSERT_TRUE(store->Commit());
-    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(file))) << "the link stays";
-    EXPECT_EQ(fs::read_symlink(file), c.link);
-    EXPECT_EQ(ReadText(target), "{\"language\":\"ru\",\"theirs\":7,\"desktopwidth\":1366}\n");
-    EXPECT_EQ(Mode(target), 0600u);
-    EXPECT_EQ(Entries(), std::vector<fs::path>{kSettingsFileName}) << "nothing written beside the link";
-    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), {}), c.chained ? 2 : 1) << "no temporary file left";
+    EXPECT_EQ(store->Commit(), c.saved);
+
+    for (const PlannedLink& link : c.links) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path() / link.at))) << link.at << ": the link stays";
+    }
+    const auto reread = OpenUserSettingsStore();
+    const SettingsBatch once(*reread);
+    EXPECT_EQ(reread->RegGetString("language", "-"), c.saved ? "ru" : c.exists ? "en" : "-") << "the value read back";
+    EXPECT_EQ(reread->RegGetInteger("desktopwidth", 0), c.saved ? 1366 : 0);
+    if (c.saved) {
+      EXPECT_EQ(reread->RegGetInteger("theirs", 0), c.exists ? 7 : 0);
+      EXPECT_EQ(Mode(target), 0600u);
+    } else if (c.exists) {
+      EXPECT_EQ(ReadText(target), R"({"language": "en", "theirs": 7})") << "the old file stays";
+    }
+    auto expected = before;
+    if (c.saved && !c.exists) expected.insert(c.target);
+    EXPECT_EQ(TreeEntries(dir.path()), expected) << "nothing new anywhere else in the tree";
   }
+  if (skipped) GTEST_SKIP() << "the row of another user's folder needs root";
 }
 
 // A damaged file another copy set aside under the same name a moment before is never overwritten.
@@ -387,6 +439,38 @@ TEST_F(FileStoreTest, ADamagedFileIsNeverSetAsideOverAnEarlierOne) {
   }
   std::sort(aside.begin(), aside.end());
   EXPECT_EQ(aside, (std::vector<std::string>{"earlier", "{damaged"}));
+}
+
+// Where renameat2 cannot refuse to replace (a file system without the flag: EINVAL; a kernel or a
+// sandbox without the call: ENOSYS), the damaged file is set aside by a hard link instead, still
+// never over an earlier one set aside under the same name a moment before.
+TEST_F(FileStoreTest, WithoutRenameat2ADamagedFileIsStillSetAsideBesideAnEarlierOne) {
+  struct NoRenameat2 : FileStoreCalls {
+    explicit NoRenameat2(int error) : error(error) {}
+    int RenameAt2(const char*, const char* to, unsigned) override {
+      if (!raced) {
+        raced = true;
+        WriteText(to, "earlier");
+      }
+      return errno = error, -1;
+    }
+    int error;
+    bool raced = false;
+  };
+  for (const int error : {EINVAL, ENOSYS}) {
+    SCOPED_TRACE(error);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WriteText(file, "{damaged");
+    ASSERT_TRUE(MakeFileStore(file, std::make_shared<NoRenameat2>(error))->RegSetVal("language", "en"));
+    EXPECT_EQ(ReadText(file), "{\"language\":\"en\"}\n");
+    std::vector<std::string> aside;
+    for (const auto& name : Entries()) {
+      if (name != kSettingsFileName) aside.push_back(ReadText(folder / name));
+    }
+    std::sort(aside.begin(), aside.end());
+    EXPECT_EQ(aside, (std::vector<std::string>{"earlier", "{damaged"}));
+  }
 }
 
 // Two sessions of one user, each with its own copy: every save lays its values over the file as it

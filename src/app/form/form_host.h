@@ -4,7 +4,7 @@
 
 #include "app/form/window_layout.h"
 
-enum class MessageIcon { None, Error, Question };
+enum class MessageIcon { None, Error, Question, Warning };
 
 enum class FormTimer { Idle, Diag };
 

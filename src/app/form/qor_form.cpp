@@ -5,6 +5,7 @@
 
 #include "app/form/window_sizes.h"
 #include "common/paths.h"
+#include "common/scope_exit.h"
 #include "lang/lang_strings.h"
 #include "net/diag_controller.h"
 #include "net/server_selection.h"
@@ -26,6 +27,7 @@ TQorForm::~TQorForm() {
   // Workers first: they hand results to this window until they end.
   diag_.reset();
   selection_.reset();
+  service_questions_.clear();  // each stops and is joined
   if (update_worker_.joinable()) {
     update_worker_.request_stop();
     update_worker_.join();
@@ -113,10 +115,17 @@ void TQorForm::CreateDiagnostics() {
 
 // Nothing here waits on the network: the settings are saved before any worker is touched, and
 // every worker ends at its stop request (lookups are abandoned, the update request cancelled).
+// The rest of the close runs whatever the save does; a save that throws still reaches the caller,
+// after it.
 void TQorForm::FormClose() {
   closed_ = true;
+  const ScopeExit finish([this]() noexcept { FinishClose(); });
   SaveSettings(s_.backends.store, rdp_, app_, *this, PasswordKey());
+}
+
+void TQorForm::FinishClose() noexcept {
   update_worker_.request_stop();
+  for (ServiceQuestion& q : service_questions_) q.worker.request_stop();
   for (std::size_t i = 0; i < cbWindowSize.items.size(); ++i) cbWindowSize.items.Set(i, {cbWindowSize.items[i].text, nullptr});
   if (!last_rdp_filename_.empty()) {
     std::error_code ec;
@@ -127,6 +136,7 @@ void TQorForm::FormClose() {
   // Stops and joins both diagnostics workers and the route list they share.
   diag_.reset();
   if (update_worker_.joinable()) update_worker_.join();
+  service_questions_.clear();
   SetTimer(TimerIdle, FormTimer::Idle, false);
   SetTimer(TimerDiag, FormTimer::Diag, false);
 }

@@ -4,12 +4,14 @@
 // A front end builds its widgets from window_layout.h, draws this state, forwards events to the
 // handlers and implements FormHost. Everything here runs on the UI thread.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/form/controls.h"
 #include "config/deployment_config.h"
@@ -64,7 +66,8 @@ struct FormServices {
   std::function<TFileVersionInfo(const std::filesystem::path&)> version_info = FileVersionResource;
   std::shared_ptr<const DiagPacing> diag_pacing;   // tests shorten the workers' pauses
   ProbeTiming probe_timing{};                       // and let the probes' pacing take no real time
-  // The RDP service probe, made only when the deployment turns the fallback on.
+  // The RDP service probe: for the automatic choice only when the deployment turns the fallback on,
+  // and to ask an entry point whether it answers when a client's end leaves that open.
   std::function<std::unique_ptr<RdpProbe>()> rdp_probe = [] { return MakeSystemRdpProbe(); };
 };
 
@@ -110,6 +113,10 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   void FormShow();
   void FormActivate();
   void FormClose();
+  // The user asks to close the window (its close box, the system menu, Alt+F4): says, once, what
+  // the close will not keep. A close the program makes itself (the idle close, the session's end)
+  // asks nothing; the front end calls this before FormClose.
+  void FormCloseQuery();
   // The session may end (log-off, shut-down): saves what the close saves and changes nothing
   // else, so the window goes on working when the session does not end after all.
   void SaveBeforeSessionEnd();
@@ -191,6 +198,9 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
 
   void CreateControls();
   void ShowSettingsInControls();
+  // The close after the save: the window-size objects released, the connection file deleted,
+  // every worker stopped and joined, the timers off.
+  void FinishClose() noexcept;
   void StoreOption(const TCheckBox& box);
   StoredPasswordKey PasswordKey() const;
   void SetTimer(TTimer& timer, FormTimer which, bool enabled);
@@ -201,8 +211,11 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   bool ConnectValidate();
   void ConnectWithHost(std::optional<std::string> host);
   void ConnectFinish();
+  void TellIfPasswordNotKept();
   void WatchClientEnds();
   void ClientEnded(const ClientEnd& end);
+  void DisarmIdleClose();
+  void AskServiceThenTell(ClientEnd end);
   void ShowClientFailure(std::string text);
   void StartDiagnostics(std::function<void()> then);
   void ShowDiagView();
@@ -220,6 +233,7 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   bool failure_box_open_ = false;
   std::optional<std::string> next_failure_;
   bool closed_ = false;
+  bool closing_itself_ = false;  // the idle close has asked the front end to close the window
   bool update_pending_ = false;
   bool update_asked_ = false;
   std::function<void()> after_diag_start_;
@@ -228,5 +242,12 @@ class TQorForm : private CredentialBoxes, private DiagLog, private DiagButton, p
   DiagHistory diag_history_;
   std::unique_ptr<DiagController> diag_;
   std::jthread update_worker_;
+  // Entry points' RDP services asked after a client's end, one worker each; a finished one is
+  // dropped at the next question, and the close stops them all.
+  struct ServiceQuestion {
+    std::jthread worker;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<ServiceQuestion> service_questions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lang/lang_strings.h"
+#include "net/rdp_probe.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ std::string FailureText(const ClientEnd& end) {
     case ClientEndCause::Unreachable: return Str(STR_ClientUnreachable);
     case ClientEndCause::Secure: return Str(STR_ClientSecure);
     case ClientEndCause::NoDisplay: return Str(STR_NoDisplay);
+    case ClientEndCause::Printer: return FillText(Str(STR_ClientPrinter), Str(STR_cbRedirectprinters));
     case ClientEndCause::Other: break;
   }
   return FillText(Str(STR_ClientFailed), EndCodeText(end));
@@ -42,15 +44,54 @@ void TQorForm::WatchClientEnds() {
 
 void TQorForm::ClientEnded(const ClientEnd& end) {
   if (closed_) return;
+  if (NeedsServiceAnswer(end)) {
+    // A failure whatever the service says; which one it is waits for the answer.
+    DisarmIdleClose();
+    AskServiceThenTell(end);
+    return;
+  }
   std::string text = FailureText(end);
   if (text.empty()) return;
   // What the client said last goes to the diagnostics log, with the time.
   mDiag.Append(FormatTimestamp(s_.clock()) + " " + FillText(Str(STR_ClientEndedLog), EndCodeText(end)));
   for (const std::string& line : end.error_lines) mDiag.Append("  " + line);
-  // A client that failed is a Connect that failed.
+  DisarmIdleClose();
+  ShowClientFailure(std::move(text));
+}
+
+// A client that failed is a Connect that failed.
+void TQorForm::DisarmIdleClose() {
   SetTimer(TimerIdle, FormTimer::Idle, false);
   TimerIdle.tag = 0;
-  ShowClientFailure(std::move(text));
+}
+
+// The entry point's RDP service is asked off the UI thread; the end comes back with its answer.
+// The close stops the question: a probe ends within a slice of its waits, a name lookup is
+// abandoned.
+void TQorForm::AskServiceThenTell(ClientEnd end) {
+  std::unique_ptr<RdpProbe> probe = s_.rdp_probe ? s_.rdp_probe() : nullptr;
+  if (!probe) {
+    end.service_answered = false;
+    ClientEnded(end);
+    return;
+  }
+  std::erase_if(service_questions_, [](const ServiceQuestion& q) { return q.done->load(); });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::weak_ptr<bool> alive = alive_;
+  std::jthread worker([this, alive, done, probe = std::move(probe), end = std::move(end), &ui = s_.ui](
+                          std::stop_token stop) mutable {
+    const TPingValues answers = ProbeRdpService(*probe, end.host, kRdpServicePort, stop);
+    end.service_answered = answers.PingErrorCount < answers.PingCount;
+    try {
+      ui.Post([this, alive, end = std::move(end)] {
+        if (auto a = alive.lock(); a && *a) ClientEnded(end);
+      });
+    } catch (...) {
+      // No memory for the hand-off: this end goes untold.
+    }
+    done->store(true);
+  });
+  service_questions_.push_back({std::move(worker), std::move(done)});
 }
 
 // One box at a time: a failure told while a box shows follows it, and a later one replaces a

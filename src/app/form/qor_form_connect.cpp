@@ -59,6 +59,8 @@ void TQorForm::bConnectClick() {
   TimerIdle.tag = 0;
   mstsc_pi_.reset();
   if (!ConnectValidate()) return ConnectFinish();
+  TellIfPasswordNotKept();
+  if (closed_) return ConnectFinish();  // the session ended while the box showed
 
   const folders::Lookup local = s_.local_app_data();
   if (!local.folder) {

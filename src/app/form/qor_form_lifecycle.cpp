@@ -40,7 +40,10 @@ void TQorForm::AppEventsMessage(unsigned message) {
 }
 
 void TQorForm::TimerIdleTimer() {
-  if (bDiag.tag != 1 && TimerIdle.tag == 1) s_.host.CloseWindow();
+  if (bDiag.tag != 1 && TimerIdle.tag == 1) {
+    closing_itself_ = true;
+    s_.host.CloseWindow();
+  }
 }
 
 // Once, 1.5 s after the window was shown: diagnostics, then the update check.

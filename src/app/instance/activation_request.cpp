@@ -34,6 +34,12 @@ ActivationRequest ActivationRequestOfEnvironment() {
   return request;
 }
 
+std::vector<const char*> TokenVariables() {
+  std::vector<const char*> names;
+  for (const TokenField& f : kFields) names.push_back(f.variable);
+  return names;
+}
+
 std::string EncodeActivationRequest(const ActivationRequest& request) {
   std::string line(kShow);
   for (const TokenField& f : kFields) {

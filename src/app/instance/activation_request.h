@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace instance {
 
@@ -16,8 +17,11 @@ struct ActivationRequest {
   bool operator==(const ActivationRequest&) const = default;
 };
 
-// The tokens of this process's own start.
+// The tokens of this process's own start, as the environment holds them.
 ActivationRequest ActivationRequestOfEnvironment();
+
+// The environment variables the tokens come in.
+std::vector<const char*> TokenVariables();
 
 // The request as one line: "show", then " name=value" for each token that can travel (printable
 // ASCII without blanks, at most kMaxTokenLength characters); others are left out.

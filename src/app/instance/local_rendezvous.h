@@ -7,7 +7,8 @@
 //
 // Any program of the user can connect, so the first copy keeps little for it: at most
 // kMaxConnections connections at once (a new one pushes out the oldest), each dropped when it has
-// not sent its request within kSilentLimit, and when the process runs out of descriptors it stops
+// not sent its request within kSilentLimit, each read a line at a time and dropped once it has sent
+// kMaxRequestBytes without a line end, and when the process runs out of descriptors it stops
 // accepting for kAcceptPause instead of being woken again and again by the same waiting peer.
 
 #include <chrono>
@@ -24,6 +25,8 @@
 namespace instance {
 
 inline constexpr std::size_t kMaxConnections = 8;
+// A request is one line; a peer that sends more without a line end is not one of ours.
+inline constexpr std::size_t kMaxRequestBytes = 4096;
 inline constexpr std::chrono::milliseconds kSilentLimit{2000};
 inline constexpr std::chrono::milliseconds kAcceptPause{500};
 
@@ -42,6 +45,10 @@ class LocalRendezvous final : public InstanceRendezvous {
   // True when this is the first copy (or no private folder exists to meet in); it then listens for
   // later copies. False when another copy holds the lock.
   bool Claim() override;
+
+  // The tokens of this process's own launch, which a request to the running copy hands over
+  // (taken out of the environment at start-up); none until given.
+  void HandOver(ActivationRequest launch) { launch_ = std::move(launch); }
 
   // Asks the running copy to bring its window forward with this process's launch tokens; true
   // when it confirmed.
@@ -74,6 +81,7 @@ class LocalRendezvous final : public InstanceRendezvous {
   void TimerExpired();
   void ArmTimer();
 
+  ActivationRequest launch_;
   std::filesystem::path lock_path_;
   std::filesystem::path socket_path_;
   int lock_fd_ = -1;

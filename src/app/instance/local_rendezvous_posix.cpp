@@ -28,8 +28,6 @@ using Clock = std::chrono::steady_clock;
 static_assert(Clock::is_steady);  // CLOCK_MONOTONIC, as the timer's
 
 constexpr std::string_view kShownAnswer = "shown\n";
-// A request is one line; a peer that sends more without a line end is not one of ours.
-constexpr std::size_t kMaxRequestBytes = 4096;
 constexpr auto kConnectRetry = std::chrono::milliseconds(50);
 
 class Descriptor {
@@ -212,12 +210,24 @@ void LocalRendezvous::AcceptPending() {
   ArmTimer();
 }
 
+// Reads one line at most: nothing past its end, and nothing past the request limit, so a peer that
+// streams without a line end costs this loop no more than the limit.
 void LocalRendezvous::Read(int fd) {
   std::string& received = connections_[fd].received;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) received.append(buffer, static_cast<std::size_t>(n));
-  const bool ended = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+  bool ended = false;
+  while (received.find('\n') == std::string::npos && received.size() <= kMaxRequestBytes) {
+    char buffer[512];
+    const std::size_t room = std::min(sizeof buffer, kMaxRequestBytes + 1 - received.size());
+    const ssize_t n = ::recv(fd, buffer, room, 0);
+    if (n > 0) {
+      received.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      ended = n == 0 || errno != EAGAIN;
+      break;
+    }
+  }
   const std::size_t line_end = received.find('\n');
   if (line_end == std::string::npos) {
     if (ended || received.size() > kMaxRequestBytes) Drop(fd);
@@ -288,7 +298,7 @@ void LocalRendezvous::ArmTimer() {
 }
 
 bool LocalRendezvous::ActivateRunningCopy(int timeout_ms) {
-  return ActivateRunningCopy(ActivationRequestOfEnvironment(), timeout_ms);
+  return ActivateRunningCopy(launch_, timeout_ms);
 }
 
 bool LocalRendezvous::ActivateRunningCopy(const ActivationRequest& request, int timeout_ms) {

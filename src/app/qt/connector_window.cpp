@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QFontInfo>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -94,8 +93,10 @@ QWidget* NewWidget(ControlKind kind, QWidget* page) {
 }  // namespace
 
 QFont WindowFont(double scale) {
-  QFont font{QString::fromUtf8(kFontFamily.data(), static_cast<int>(kFontFamily.size()))};
-  if (QFontInfo(font).family() != font.family()) font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  const QString family = QString::fromUtf8(kFontFamily.data(), static_cast<int>(kFontFamily.size()));
+  // Asked of the font list, which the first paint reads anyway: resolving a missing family through
+  // QFontInfo would load a stand-in font for nothing, before the window is even mapped.
+  QFont font = QFontDatabase::hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPixelSize(static_cast<int>(std::lround(kFontPixelHeight * scale)));
   return font;
 }
@@ -235,6 +236,9 @@ void ConnectorWindow::showEvent(QShowEvent* event) {
 }
 
 void ConnectorWindow::closeEvent(QCloseEvent* event) {
+  // The close box, the window menu and Alt+F4 come from the window system; the program's own
+  // closes (idle, the session's end) do not.
+  if (event->spontaneous() && on_user_close) on_user_close();
   if (on_close) on_close();
   event->accept();
 }

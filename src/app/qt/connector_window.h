@@ -43,9 +43,10 @@ class ConnectorWindow : public QWidget {
   void BringToFront(const instance::ActivationRequest& request = {});
 
   // Hooks for the window's life: first show; activation, once, from the event loop right after
-  // the first show; close.
+  // the first show; the user's own close (from the window system), before the close; close.
   std::function<void()> on_first_show;
   std::function<void()> on_first_activate;
+  std::function<void()> on_user_close;
   std::function<void()> on_close;
 
  protected:

@@ -81,6 +81,10 @@ void DiagChartWidget::SetHistory(const DiagHistory* history) {
 
 void DiagChartWidget::Refresh() {
   if (!history_) return;
+  // Worked out when it shows: a chart that is not on the screen (the log in its place, another
+  // page) costs the start and each cycle nothing.
+  stale_ = !isVisible();
+  if (stale_) return;
   const QFontMetrics fm(font());
   const double scale = logicalDpiY() > 0 ? logicalDpiY() / 96.0 : 1.0;
   const QRect r = contentsRect();
@@ -121,6 +125,11 @@ void DiagChartWidget::DrawText(QPainter& p, const ChartText& t, const QPalette& 
   const int left = t.align == ChartAlign::Left ? t.x : t.align == ChartAlign::Right ? t.x - width : t.x - width / 2;
   p.setPen(InkColor(t.ink, palette));
   p.drawStaticText(left, t.y, it->second);
+}
+
+void DiagChartWidget::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  if (stale_) Refresh();
 }
 
 void DiagChartWidget::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -16,7 +17,10 @@ class FirstPaint final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !seen_) {
+    // Only a paint that reaches the screen: a window can be painted before it is shown there.
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    const bool on_screen = widget && widget->windowHandle() && widget->windowHandle()->isExposed();
+    if (event->type() == QEvent::Paint && on_screen && !seen_) {
       seen_ = true;
       // After this paint is done; the quit skips the window's close, so nothing is saved.
       QTimer::singleShot(0, [] {

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/command_line/command_line.h"
 #include "config/deployment_config.h"
 #include "app/qt/connector_window.h"
 #include "app/qt/first_paint_probe.h"
+#include "app/qt/inherited_state.h"
 #include "app/qt/qt_connector.h"
 #include "app/qt/qt_descriptor_watch.h"
 #include "app/qt/session_signals.h"
@@ -22,11 +24,15 @@
 #include "update/http_client.h"
 
 int main(int argc, char* argv[]) {
+  // --help, --version and a mistyped option are answered before Qt, which would need a display.
+  if (const auto exit_code = AnswerCommandLine(argc, argv)) return *exit_code;
+  const instance::ActivationRequest launch = SettleInheritedState();
   KeepMemoryPrivate();
   // A later copy only brings the first one's window forward; it reads and writes no setting. It
   // asks before Qt starts, which would use up the launch tokens it hands over.
   const std::filesystem::path executable = folders::ExecutablePath();
   instance::LocalRendezvous instance(executable);
+  instance.HandOver(launch);
   if (const auto exit_code = EndIfAnotherCopyRuns(instance)) return *exit_code;
 
   QApplication app(argc, argv);
@@ -58,8 +64,7 @@ int main(int argc, char* argv[]) {
   // The end of the session closes the window as the user would: its close saves the settings.
   QObject::connect(&session_signals, &SessionSignals::closeRequested, [] { QApplication::closeAllWindows(); });
   WatchFirstPaintForBenchmark(connector.Window());
-  connector.Show();
-  ActivateOnFirstShow(connector.Window());
+  ShowForLaunch(connector.Window(), launch, [&connector] { connector.Show(); });
   const int exit_code = QApplication::exec();
   instance.Release();  // while the watch it answers through is still there
   return exit_code;

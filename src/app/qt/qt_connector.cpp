@@ -32,6 +32,11 @@ QtConnector::QtConnector(FormBackends b) : window_(std::make_unique<ConnectorWin
     form_->FormActivate();
     binding_->Sync();
   };
+  window_->on_user_close = [this] {
+    if (closed_) return;
+    form_->FormCloseQuery();
+    binding_->Sync();
+  };
   window_->on_close = [this] { Closing(); };
   // The idle and input hooks only arm and disarm the idle close's timer: nothing shown changes, so
   // a mouse move draws nothing.

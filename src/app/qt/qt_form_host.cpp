@@ -16,6 +16,7 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
   switch (icon) {
     case MessageIcon::Error: return QMessageBox::Critical;
     case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Warning: return QMessageBox::Warning;
     case MessageIcon::None: break;
   }
   return QMessageBox::NoIcon;

@@ -14,6 +14,7 @@ namespace {
 constexpr GUID kAccessibleIid = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr GUID kUnknownIid = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr GUID kDispatchIid = {0x00020400, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID kOleWindowIid = {0x00000114, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 using CreateStdFn = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
 using LresultFn = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
@@ -39,7 +40,8 @@ HRESULT Text(HWND w, BSTR* out) {
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
 // The system's object of the chart with three answers of its own.
-class ChartAccessible final : public IAccessible {
+// Its window (IOleWindow) it answers itself, so a screen reader finds the chart's own window.
+class ChartAccessible final : public IAccessible, public IOleWindow {
  public:
   ChartAccessible(HWND chart, IAccessible* inner) : chart_(chart), inner_(inner) {}
 
@@ -47,10 +49,17 @@ class ChartAccessible final : public IAccessible {
     if (!out) return E_POINTER;
     if (IsEqualIID(iid, kUnknownIid) || IsEqualIID(iid, kDispatchIid) || IsEqualIID(iid, kAccessibleIid)) {
       *out = static_cast<IAccessible*>(this);
-      AddRef();
-      return S_OK;
+    } else if (IsEqualIID(iid, kOleWindowIid)) {
+      *out = static_cast<IOleWindow*>(this);
+    } else {
+      // Anything else would be the inner object's, with an identity (IUnknown) of its own: a
+      // client asking for it and back would meet another object. The chart has no children to
+      // enumerate (IEnumVARIANT); a client counts them through IAccessible instead.
+      *out = nullptr;
+      return E_NOINTERFACE;
     }
-    return inner_->QueryInterface(iid, out);  // IEnumVARIANT, IOleWindow: the system's object serves them
+    AddRef();
+    return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -113,6 +122,13 @@ class ChartAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT c) override { return inner_->accDoDefaultAction(c); }
   HRESULT STDMETHODCALLTYPE put_accName(VARIANT c, BSTR n) override { return inner_->put_accName(c, n); }
   HRESULT STDMETHODCALLTYPE put_accValue(VARIANT c, BSTR v) override { return inner_->put_accValue(c, v); }
+
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+    if (!window) return E_POINTER;
+    *window = chart_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
 
  private:
   ~ChartAccessible() = default;

@@ -1,6 +1,7 @@
 #include "app/win32/connector_window.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <vector>
@@ -87,6 +88,7 @@ ConnectorWindow::ConnectorWindow(std::wstring window_class) : class_name_(std::m
   background_.Open(tabs_);
   SetHighContrast(HighContrastOn());
   ApplyDpi(DpiOfWindow(window_));
+  Centre();
 }
 
 ConnectorWindow::~ConnectorWindow() {
@@ -241,8 +243,10 @@ void ConnectorWindow::PaintClient(HDC dc) {
 }
 
 void ConnectorWindow::ShowMemoMenu(LPARAM at) {
-  POINT where{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-  if (at == -1) {  // from the keyboard: at the log's corner
+  POINT where{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  // From the keyboard (Shift+F10, the menu key) both coordinates are -1; on 64-bit Windows the
+  // whole lParam is not. The menu then opens at the log's corner.
+  if (where.x == -1 && where.y == -1) {
     RECT r{};
     GetWindowRect(Control(ControlId::mDiag), &r);
     where = {r.left + 4, r.top + 4};
@@ -401,16 +405,15 @@ LRESULT ConnectorWindow::HandleMain(UINT message, WPARAM wp, LPARAM lp) {
     case kGetDpiScaledSize: {
       // The layout's own size at the new resolution, so the window is sized once, not scaled and
       // then laid out again.
-      *reinterpret_cast<SIZE*>(lp) = OuterSize({Scale(kClientWidth, static_cast<UINT>(wp)),
-                                                Scale(kClientHeight, static_cast<UINT>(wp))},
-                                               kMainStyle, kMainExStyle, static_cast<UINT>(wp));
+      *reinterpret_cast<SIZE*>(lp) = OuterSizeAt(static_cast<UINT>(wp));
       return TRUE;
     }
     case WM_DPICHANGED: {
-      const RECT* suggested = reinterpret_cast<const RECT*>(lp);
+      // New fonts and places first, then one move to the rectangle the system suggests.
+      const RECT suggested = *reinterpret_cast<const RECT*>(lp);
       ApplyDpi(HIWORD(wp));
-      SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
     case WM_CLOSE:

@@ -96,6 +96,8 @@ class ConnectorWindow {
   void CreateControls();
   HWND CreateControl(const ControlLayout& c, HINSTANCE instance);
   void ApplyDpi(UINT dpi);
+  // The window's outer size at a resolution: the layout's client area with its frame.
+  static SIZE OuterSizeAt(UINT dpi);
   void LoadSmallIcon();
   void MakeFonts();
   void PlaceControls();

@@ -50,11 +50,15 @@ void ConnectorWindow::MakeFonts() {
   bold_font_ = bold;
 }
 
+SIZE ConnectorWindow::OuterSizeAt(UINT dpi) {
+  return OuterSize({Scale(kClientWidth, dpi), Scale(kClientHeight, dpi)}, kMainStyle, kMainExStyle, dpi);
+}
+
+// The window's own size is the caller's: a change of resolution moves and sizes it once, to the
+// place the system suggests.
 void ConnectorWindow::ApplyDpi(UINT dpi) {
   dpi_ = dpi;
   MakeFonts();
-  const SIZE outer = OuterSize({Scale(kClientWidth, dpi_), Scale(kClientHeight, dpi_)}, kMainStyle, kMainExStyle, dpi_);
-  SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   PlaceControls();
   for (const ControlLayout& c : kWindowLayout) {
     if (IsLabelOrCheck(c.kind)) FitToText(c.id);

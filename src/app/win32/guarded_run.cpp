@@ -22,6 +22,13 @@ std::string WhatFailed(const std::exception_ptr& error) {
   }
 }
 
+// The texts are chosen while the window is made; a fault before that speaks the design language.
+std::string ProgramFailedText(const std::string& what) {
+  std::string pattern = Str(STR_ProgramFailed);
+  if (pattern.empty()) pattern = LangStringsFor(kLangRu)[STR_ProgramFailed];
+  return FillText(pattern, what);
+}
+
 // The close first: while the box shows, its own loop would otherwise go on serving the window's
 // timers and workers into the logic that has just failed. The close hides the window.
 int EndAfterError(Win32Connector* connector, const std::exception_ptr& error) noexcept {
@@ -36,7 +43,7 @@ int EndAfterError(Win32Connector* connector, const std::exception_ptr& error) no
   while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
   try {
-    const std::string text = FillText(Str(STR_ProgramFailed), WhatFailed(error));
+    const std::string text = ProgramFailedText(WhatFailed(error));
     MessageBoxW(nullptr, Wide(text).c_str(), Wide(kWindowCaption).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   } catch (...) {
   }

@@ -5,6 +5,7 @@
 #include "app/win32/message_pump.h"
 #include "app/win32/win32_form_host.h"
 #include "app/win32/win32_ui_thread.h"
+#include "common/scope_exit.h"
 
 Win32Connector::Win32Connector(FormBackends b, std::wstring window_class, std::function<void()> closed)
     : pump_(std::make_unique<MessagePump>()),
@@ -29,7 +30,10 @@ Win32Connector::Win32Connector(FormBackends b, std::wstring window_class, std::f
     if (!closed_) binding_->Call([this] { form_->FormActivate(); });
   };
   events.busy = [this] { return host_->Busy(); };
+  // The user's close, or the idle close the logic asked for; the logic tells them apart.
   events.close = [this] {
+    if (!closed_) binding_->Call([this] { form_->FormCloseQuery(); });
+    if (closed_) return;  // the session ended while its box showed
     Closing();
     DestroyWindow(window_->Handle());
   };
@@ -74,6 +78,8 @@ void Win32Connector::Show() {
 
 int Win32Connector::Run() { return pump_->Run(); }
 
+UiThread& Win32Connector::Ui() { return *ui_; }
+
 void Win32Connector::CloseAfterError() { Closing(); }
 
 void Win32Connector::Closing() {
@@ -83,7 +89,11 @@ void Win32Connector::Closing() {
   ShowWindow(window_->Handle(), SW_HIDE);
   host_->SetTimer(FormTimer::Idle, false, 0);
   host_->SetTimer(FormTimer::Diag, false, 0);
-  form_->FormClose();
-  ui_->ShutDown();
+  {
+    // Whatever the close does: a save that throws is told in a box, whose loop would otherwise
+    // run the hand-offs still queued into the closed window.
+    const ScopeExit stop_hand_offs([this]() noexcept { ui_->ShutDown(); });
+    form_->FormClose();
+  }
   if (on_closed_) on_closed_();
 }

@@ -14,6 +14,7 @@ class FormBinding;
 class MessagePump;
 class Win32FormHost;
 class Win32UiThread;
+class UiThread;
 
 class Win32Connector {
  public:
@@ -35,6 +36,8 @@ class Win32Connector {
   TQorForm& Form() { return *form_; }
   FormBinding& Binding() { return *binding_; }
   MessagePump& Pump() { return *pump_; }
+  // Where the workers' hand-offs run.
+  UiThread& Ui();
   bool Closed() const { return closed_; }
 
  private:

@@ -18,6 +18,7 @@ UINT IconFlag(MessageIcon icon) {
   switch (icon) {
     case MessageIcon::Error: return MB_ICONERROR;
     case MessageIcon::Question: return MB_ICONQUESTION;
+    case MessageIcon::Warning: return MB_ICONWARNING;
     case MessageIcon::None: break;
   }
   return 0;

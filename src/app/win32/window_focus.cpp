@@ -1,11 +1,17 @@
 #include "app/win32/window_focus.h"
 
+#include <utility>
+
 namespace {
 
-// As the dialog manager gives the keyboard back: an edit box gets it with its text selected, so
-// typing replaces it.
 void GiveKeyboard(HWND control) {
   if (GetFocus() != control) SetFocus(control);
+}
+
+// As the dialog manager moves the keyboard (Tab, Shift+Tab, an arrow key, the first show): an edit
+// box gets it with its text selected, so typing replaces it.
+void MoveKeyboard(HWND control) {
+  GiveKeyboard(control);
   if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
@@ -35,6 +41,12 @@ void WindowFocus::Restore() {
   if (!Usable(target)) target = main_;
   if (target == main_) {
     if (GetFocus() != main_) SetFocus(main_);
+    return;
+  }
+  // A return (another program, a message box) finds the caret and the selection as they were, so
+  // what was typed before is kept; only the first show moves the keyboard in as Tab does.
+  if (std::exchange(first_, false)) {
+    MoveKeyboard(target);
   } else {
     GiveKeyboard(target);
   }
@@ -57,7 +69,8 @@ void WindowFocus::Next(WPARAM wp, LPARAM lp) {
   if (!Usable(target)) return;
   saved_ = target;
   parked_ = nullptr;
-  if (Active()) GiveKeyboard(target);
+  first_ = false;
+  if (Active()) MoveKeyboard(target);
 }
 
 void WindowFocus::Leaving(HWND control) {

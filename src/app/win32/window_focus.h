@@ -2,7 +2,9 @@
 
 // Where the keyboard is in the main window, kept as the system's dialogs keep it: remembered when
 // the window loses activation (to another program or to one of its own message boxes) and given
-// back when it is active again; kept on the main window while the control that had it is disabled.
+// back when it is active again, with its caret and selection as they were; kept on the main window
+// while the control that had it is disabled. Only Tab, Shift+Tab, the arrow keys and the first
+// show select an edit box's text.
 
 #include <windows.h>
 
@@ -11,7 +13,10 @@ class WindowFocus {
   void SetWindow(HWND main) { main_ = main; }
 
   // Where the keyboard goes when the window is first activated.
-  void Start(HWND control) { saved_ = control; }
+  void Start(HWND control) {
+    saved_ = control;
+    first_ = true;
+  }
   // WM_ACTIVATE with WA_INACTIVE.
   void Deactivated();
   // WM_ACTIVATE (not minimised) and WM_SETFOCUS of the main window: the remembered control if it
@@ -36,4 +41,5 @@ class WindowFocus {
   HWND main_ = nullptr;
   HWND saved_ = nullptr;
   HWND parked_ = nullptr;   // disabled while it had the keyboard, which waits for it on the main window
+  bool first_ = false;      // the keyboard has not been given yet since the first show
 };

@@ -2,6 +2,9 @@
 // FormClose returns, and the settings were saved before any worker was stopped.
 #include "app/form/qor_form_fixture.h"
 
+#include <filesystem>
+#include <stdexcept>
+
 #include "net/silent_resolver.h"
 
 namespace {
@@ -60,6 +63,38 @@ TEST_F(CloseTest, TheSettingsAreSavedBeforeAnyWorkerIsStopped) {
   http_.on_cancel = [&] { stored_when_asked = store_.values.size(); };
   f.FormClose();
   EXPECT_EQ(stored_when_asked, 54u) << "the update request was cancelled before the settings were saved";
+}
+
+// A store that fails as the close writes to it (the registry key taken away, the disk full): the
+// close still deletes the connection file, stops and joins every worker and turns the timers off,
+// and then the failure reaches the caller, which tells the user.
+TEST_F(CloseTest, ASaveThatThrowsStillEndsEveryWorkerAndDeletesTheConnectionFile) {
+  struct FailingStore : MemoryStore {
+    bool RegSetVal(std::string_view, std::string_view) override { throw std::runtime_error("the store is gone"); }
+    bool RegSetVal(std::string_view, std::int32_t) override { throw std::runtime_error("the store is gone"); }
+  } failing;
+  store_override_ = &failing;
+  failing.values = {{"full_address", std::string("127.0.0.13")}};
+  echo_.rtt = {{"127.0.0.13", 2}, {"127.0.0.8", 3}};
+  TQorForm& f = Create();
+  f.eUser.text = "u";
+  f.ePassword.text = SecretText("pw");
+  f.bConnectClick();
+  ASSERT_EQ(launcher_.requests.size(), 1u);
+  ASSERT_TRUE(std::filesystem::exists(ConnectionFile()));
+  bool update_cancelled = false;
+  http_.on_cancel = [&] { update_cancelled = true; };
+  f.FormShow();
+  f.TimerDiagTimer();
+  ASSERT_TRUE(Serve([&] { return http_.Asked() && f.DiagnosticsWorkersExist(); }));
+
+  EXPECT_THROW(f.FormClose(), std::runtime_error);
+
+  EXPECT_FALSE(std::filesystem::exists(ConnectionFile()));
+  EXPECT_FALSE(f.DiagnosticsWorkersExist());
+  EXPECT_TRUE(update_cancelled) << "the update check was left waiting on its server";
+  EXPECT_FALSE(host_.timers[FormTimer::Idle].first);
+  EXPECT_FALSE(host_.timers[FormTimer::Diag].first);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "common/ui_thread.h"
 #include "net/diag_controller.h"
 #include "net/fake_probe_timing.h"
+#include "net/fake_rdp_probe.h"
 #include "session/profile_fields.h"
 #include "support/temp_dir.h"
 
@@ -36,7 +37,8 @@ class QorFormTest : public ::testing::Test {
     IcmpEcho& echo = echo_override_ ? *echo_override_ : echo_;
     ClientLauncher& launcher = launcher_override_ ? *launcher_override_ : launcher_;
     HttpClient& http = http_override_ ? *http_override_ : http_;
-    FormServices s{host_, ui_, {store_, launcher, protection_, http, echo, config_, "connector.exe"}, rdp_, app_};
+    SettingsStore& store = store_override_ ? *store_override_ : store_;
+    FormServices s{host_, ui_, {store, launcher, protection_, http, echo, config_, "connector.exe"}, rdp_, app_};
     s.local_app_data = [this] { return local_; };
     s.clock = [] { return LocalDateTime{2024, 3, 5, 14, 7, 9}; };
     s.version_info = [this](const std::filesystem::path&) {
@@ -46,6 +48,10 @@ class QorFormTest : public ::testing::Test {
     };
     s.diag_pacing = pacing;
     s.probe_timing = QuickProbeTiming();  // silent fake hosts fail at once; no need to pace them
+    s.rdp_probe = [this]() -> std::unique_ptr<RdpProbe> {
+      if (rdp_probe_override_) return std::make_unique<ProbeOf>(*rdp_probe_override_);
+      return std::make_unique<ProbeOf>(rdp_probe_);
+    };
     return s;
   }
 
@@ -72,6 +78,9 @@ class QorFormTest : public ::testing::Test {
   IcmpEcho* echo_override_ = nullptr;  // a real echo instead of the fake one
   ClientLauncher* launcher_override_ = nullptr;  // a real launcher instead of the fake one
   HttpClient* http_override_ = nullptr;          // a real HTTP client instead of the fake one
+  SettingsStore* store_override_ = nullptr;      // the platform's real store instead of the one in memory
+  FakeRdpProbe rdp_probe_;                       // entry points' RDP services: silent unless scripted
+  RdpProbe* rdp_probe_override_ = nullptr;       // a real probe instead of the fake one
   DeploymentConfig config_ = BuiltInDeploymentConfig();
   TRdpSettings rdp_;
   TAppSettings app_;

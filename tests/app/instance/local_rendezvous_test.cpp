@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,9 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <future>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/instance/instance_session.h"
@@ -168,7 +173,7 @@ TEST(LocalRendezvous, ASecondCopyAsksTheFirstToShowItsWindowWithItsTokens) {
   EXPECT_EQ(st.st_mode & 077, 0u) << "the socket is closed to other users";
 }
 
-// The environment is read when the request goes out: a launcher's tokens travel by themselves.
+// A launcher's tokens are read from the environment (once, as the program starts; main hands them on).
 TEST(LocalRendezvous, TheTokensOfTheLaunchAreTakenFromTheEnvironment) {
   ScopedEnv env;
   env.Set("XDG_ACTIVATION_TOKEN", "from-the-compositor");
@@ -293,8 +298,7 @@ bool ClosedByTheFirstCopy(int fd) {
 }
 
 // Any program of the user may connect and say nothing. A flood of such connections holds at most
-// a few descriptors of the first copy at a time, each for about two seconds, and a later copy
-// is still answered in the middle of it.
+// a few descriptors of the first copy at a time, each for about two seconds.
 TEST(LocalRendezvous, SilentConnectionsAreFewAndShortLived) {
   TempDir dir;
   FirstCopy first(PrivateFolder(dir));
@@ -315,12 +319,6 @@ TEST(LocalRendezvous, SilentConnectionsAreFewAndShortLived) {
   EXPECT_TRUE(ClosedByTheFirstCopy(silent.front())) << "the oldest give way";
   EXPECT_LE(first.watch.Watched(), instance::kMaxConnections + 2);
 
-  std::future<bool> second = std::async(std::launch::async, [&] {
-    LocalRendezvous copy(kApp, PrivateFolder(dir));
-    return copy.ActivateRunningCopy(ActivationRequest{}, 3000);
-  });
-  EXPECT_TRUE(first.watch.ServeUntil(second)) << "a later copy is answered during the flood";
-
   // Served only by the loop waking for them, the silent ones are all dropped in about 2 s.
   const auto give_up = std::chrono::steady_clock::now() + instance::kSilentLimit + std::chrono::seconds(3);
   while (std::any_of(silent.begin(), silent.end(), [](int fd) { return !ClosedByTheFirstCopy(fd); }) &&
@@ -333,6 +331,109 @@ TEST(LocalRendezvous, SilentConnectionsAreFewAndShortLived) {
   }
   first.watch.ServeOnce(50);
   EXPECT_EQ(first.watch.Watched(), 1u) << "only the listener is left";
+}
+
+// Silent peers keep connecting from another thread, each new one pushing out the oldest, from
+// before a later copy asks until after it has its answer: the later copy is answered all the same.
+TEST(LocalRendezvous, ALaterCopyIsAnsweredWhileSilentPeersKeepConnecting) {
+  TempDir dir;
+  FirstCopy first(PrivateFolder(dir));
+  ASSERT_TRUE(first.rendezvous.Claim());
+  const auto path = first.rendezvous.SocketPath();
+  std::atomic<int> connected{0};
+  std::jthread flood([&](std::stop_token stop) {
+    std::deque<int> silent;  // a few of its own at a time, so the process keeps descriptors to spare
+    while (!stop.stop_requested()) {
+      if (const int fd = ConnectSilently(path); fd >= 0) {
+        silent.push_back(fd);
+        ++connected;
+      }
+      if (silent.size() > 4 * instance::kMaxConnections) {
+        ::close(silent.front());
+        silent.pop_front();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (const int fd : silent) ::close(fd);
+  });
+  // Under way, and pushing out connections, before the later copy starts.
+  while (connected < static_cast<int>(2 * instance::kMaxConnections)) first.watch.ServeOnce(10);
+  std::future<bool> second = std::async(std::launch::async, [&] {
+    LocalRendezvous copy(kApp, PrivateFolder(dir));
+    const bool answered = copy.ActivateRunningCopy(ActivationRequest{}, 3000);
+    const int after = connected;
+    // Still flooding once the answer is in: it flooded all the while this copy asked.
+    while (connected == after) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return answered;
+  });
+  EXPECT_TRUE(first.watch.ServeUntil(second)) << "the later copy was not answered during the flood";
+  flood.request_stop();
+  flood.join();
+  EXPECT_EQ(first.requests.size(), 1u);
+}
+
+// A peer of the same user that streams without a line end is read only up to the request limit,
+// then dropped: the first copy holds no more of it than the limit, however much waits in the
+// socket. A request line followed by more is answered, and nothing past the line is read. Then a
+// real request is answered as ever.
+TEST(LocalRendezvous, AFloodIsReadOnlyUpToItsLineEndOrTheLimit) {
+  constexpr std::size_t kFlood = 64 << 20;
+  TempDir dir;
+  FirstCopy first(PrivateFolder(dir));
+  ASSERT_TRUE(first.rendezvous.Claim());
+  const auto path = first.rendezvous.SocketPath();
+  struct Case {
+    const char* what;
+    std::string head;  // sent before the flood of bytes without a line end
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"no line end at all", "", 0},
+      {"a request line, then more", "show\n", 1},
+  };
+  const std::string chunk(1 << 20, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    first.requests.clear();
+    const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const sockaddr_un address = AddressOf(path);
+    ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // All 64 MiB wait in the socket before the first copy reads a byte, where the kernel lets them
+    // (root may pass the system's buffer cap); else as much as it takes.
+    const int buffer = 2 * static_cast<int>(kFlood);
+    if (::setsockopt(peer, SOL_SOCKET, SO_SNDBUFFORCE, &buffer, sizeof buffer) != 0) {
+      ::setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    }
+    ASSERT_EQ(::send(peer, c.head.data(), c.head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.head.size()));
+    std::size_t queued = c.head.size();
+    while (queued < kFlood) {
+      const ssize_t n = ::send(peer, chunk.data(), std::min(chunk.size(), kFlood - queued), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      queued += static_cast<std::size_t>(n);
+    }
+    ASSERT_GT(queued, 4 * instance::kMaxRequestBytes);
+    std::optional<std::size_t> unread;  // what the first copy left in the socket when it dropped it
+    first.watch.before_unwatch = [&](int fd) {
+      int n = 0;
+      if (!unread && ::ioctl(fd, FIONREAD, &n) == 0) unread = static_cast<std::size_t>(n);
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!unread && std::chrono::steady_clock::now() < give_up) first.watch.ServeOnce(20);
+    first.watch.before_unwatch = nullptr;
+    ASSERT_TRUE(unread.has_value()) << "the connection was never dropped";
+    const std::size_t read = queued - *unread;
+    EXPECT_LE(read, 2 * instance::kMaxRequestBytes) << "read " << read << " of " << queued << " bytes";
+    if (c.requests == 0) EXPECT_GT(read, instance::kMaxRequestBytes) << "dropped before the limit";
+    EXPECT_EQ(first.requests.size(), c.requests);
+    EXPECT_EQ(first.watch.Watched(), 1u) << "a connection was left open";
+    EXPECT_EQ(::send(peer, "x", 1, MSG_NOSIGNAL), -1) << "the peer was not dropped";
+    ::close(peer);
+  }
+  std::future<bool> second = std::async(std::launch::async, [&] {
+    LocalRendezvous copy(kApp, PrivateFolder(dir));
+    return copy.ActivateRunningCopy(ActivationRequest{}, 3000);
+  });
+  EXPECT_TRUE(first.watch.ServeUntil(second)) << "a real request after the flood";
 }
 
 // Out of descriptors, the first copy cannot accept the waiting peer, which keeps the listener

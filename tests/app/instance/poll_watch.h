@@ -15,7 +15,12 @@
 class PollWatch final : public instance::DescriptorWatch {
  public:
   void Watch(int fd, std::function<void()> readable) override { watched_[fd] = std::move(readable); }
-  void Unwatch(int fd) override { watched_.erase(fd); }
+  void Unwatch(int fd) override {
+    if (before_unwatch) before_unwatch(fd);
+    watched_.erase(fd);
+  }
+  // Runs while `fd` is still open, so a test can look at what is left in it.
+  std::function<void(int)> before_unwatch;
   std::size_t Watched() const { return watched_.size(); }
   // How many callbacks have run: a loop that spins runs many without anything to do.
   std::size_t Runs() const { return runs_; }

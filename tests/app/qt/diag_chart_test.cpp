@@ -95,6 +95,27 @@ TEST_F(QtDiagChartTest, ItIsRedrawnWhenACycleArrivesAndOnlyThen) {
   EXPECT_EQ(chart()->Model().series[0].runs.at(0).size(), 21u) << "ten cycles, then eleven more";
 }
 
+// Cycles that arrive while the chart is not shown (the log in its place, another page) are worked
+// into it when it shows, with its summary for screen readers.
+TEST_F(QtDiagChartTest, CyclesThatArrivedWhileItWasHiddenAreThereWhenItShows) {
+  for (const bool other_page : {false, true}) {
+    SCOPED_TRACE(other_page ? "another page" : "the log in its place");
+    ShowDiagPage();
+    if (other_page) {
+      ShowChart();
+      c().Window().Pages()->setCurrentIndex(0);
+    }
+    ASSERT_FALSE(chart()->isVisible());
+    RecordSample(10 + 5 * other_page);
+    c().Window().Pages()->setCurrentIndex(2);
+    ShowChart();
+    ASSERT_TRUE(chart()->isVisible());
+    ASSERT_EQ(chart()->Model().series.size(), 2u);
+    EXPECT_EQ(chart()->Model().series[0].runs.at(0).size(), other_page ? 25u : 10u);
+    EXPECT_FALSE(chart()->accessibleDescription().isEmpty());
+  }
+}
+
 // Off screen, from the fixed ten minutes, in both languages: kept in the build tree for a reviewer.
 TEST_F(QtDiagChartTest, APictureOfTheChartInEachLanguage) {
   ShowDiagPage();

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/form/window_layout.h"
+#include "display_process.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -72,7 +73,7 @@ TEST(Wayland, TheWindowIsANativeToplevelWithItsCaption) {
   env.insert("QT_QPA_PLATFORM", "wayland");
   env.insert("WAYLAND_DISPLAY", kSocketName);
   env.insert("WAYLAND_DEBUG", "1");
-  env.insert("LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS);
+  ForDisplayProcess(env);
   // A launcher's token: the first show asks with it where the compositor offers activation (this
   // Weston does not), and the start must not stumble over it where it does not.
   env.insert("XDG_ACTIVATION_TOKEN", "launch-token-1");

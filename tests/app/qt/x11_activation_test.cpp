@@ -30,8 +30,8 @@ TEST(X11Activation, TheLaunchIsAnsweredAndAWindowNotLetForwardAsksForAttention) 
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     const auto id = static_cast<xcb_window_t>(window.winId());
 
-    std::function<void()> refuse = [] {};
-    ActivateForRequest(window, {"", "launcher \"7\"_TIME42"}, refused ? refuse : std::function<void()>());
+    const ActivateWith refuse = [](const std::string&) {};
+    ActivateForRequest(window, {"", "launcher \"7\"_TIME42"}, refused ? refuse : ActivateWith());
     QElapsedTimer clock;
     clock.start();
     const auto settled = [&] { return window.isActiveWindow() || root.AsksForAttention(id); };

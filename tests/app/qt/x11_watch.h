@@ -89,6 +89,19 @@ class RootWatcher {
     return std::find(atoms.begin(), atoms.end(), Atom(atom)) != atoms.end();
   }
 
+  // Asks the window to close as a window manager does for its close box: WM_DELETE_WINDOW.
+  void AskToClose(xcb_window_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom("WM_PROTOCOLS");
+    message.data.data32[0] = Atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+  }
+
   // The window manager marks the window as asking for attention.
   bool AsksForAttention(xcb_window_t window) {
     return HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_DEMANDS_ATTENTION");

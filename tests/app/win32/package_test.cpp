@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "config/deployment_config.h"
 #include "app/win32/wide.h"
 #include "support/files.h"
@@ -15,10 +17,15 @@
 
 namespace {
 
-TEST(Package, TheExampleConfigurationIsValidAndHoldsTheBuiltInValues) {
-  const DeploymentConfigResult r = ParseDeploymentConfig(ReadText(EXAMPLE_CONFIG_PATH), "connector.example.json");
+TEST(Package, TheExampleConfigurationNamesEveryKeyWithItsBuiltInValue) {
+  const std::string text = ReadText(EXAMPLE_CONFIG_PATH);
+  const DeploymentConfigResult r = ParseDeploymentConfig(text, "connector.example.json");
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(r.config, BuiltInDeploymentConfig());
+  const nlohmann::json example = nlohmann::json::parse(text, nullptr, false);
+  std::set<std::string> named;
+  for (const auto& item : example.items()) named.insert(item.key());
+  for (std::string_view key : DeploymentConfigKeys()) EXPECT_TRUE(named.count(std::string(key))) << key;
 }
 
 }  // namespace

@@ -172,4 +172,50 @@ TEST_F(Win32DiagChartTest, AScreenReaderHearsTheChartsNameRoleAndSummary) {
   }
 }
 
+// The chart's accessible object keeps one identity, as COM requires: every interface it answers
+// leads back to the same IUnknown, its window is the chart's, and what it does not offer is refused
+// (E_NOINTERFACE), never handed on from the system's object inside it.
+TEST_F(Win32DiagChartTest, TheChartsAccessibleObjectKeepsOneIdentity) {
+  constexpr GUID kUnknownIid = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+  constexpr GUID kDispatchIid = {0x00020400, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+  constexpr GUID kOleWindowIid = {0x00000114, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+  constexpr GUID kEnumVariantIid = {0x00020404, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+  constexpr GUID kServiceProviderIid = {0x6d5140c1, 0x7436, 0x11ce, {0x80, 0x34, 0x00, 0xaa, 0x00, 0x60, 0x09, 0xfa}};
+  Open();
+  ShowPage(2);
+  ClickSwitch();
+  IAccessible* accessible = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(
+      AccessibleObjectFromWindow(Chart(), OBJID_CLIENT, kAccessibleIid, reinterpret_cast<void**>(&accessible)));
+  IUnknown* identity = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(accessible->QueryInterface(kUnknownIid, reinterpret_cast<void**>(&identity)));
+  struct Offered {
+    const char* name;
+    GUID iid;
+  };
+  for (const Offered& o : {Offered{"IUnknown", kUnknownIid}, Offered{"IDispatch", kDispatchIid},
+                           Offered{"IAccessible", kAccessibleIid}, Offered{"IOleWindow", kOleWindowIid}}) {
+    IUnknown* answer = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(accessible->QueryInterface(o.iid, reinterpret_cast<void**>(&answer))) << o.name;
+    IUnknown* back = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(answer->QueryInterface(kUnknownIid, reinterpret_cast<void**>(&back))) << o.name;
+    EXPECT_EQ(back, identity) << o.name << " leads to another object";
+    if (IsEqualGUID(o.iid, kOleWindowIid)) {
+      HWND window = nullptr;
+      EXPECT_HRESULT_SUCCEEDED(static_cast<IOleWindow*>(static_cast<void*>(answer))->GetWindow(&window));
+      EXPECT_EQ(window, Chart());
+    }
+    back->Release();
+    answer->Release();
+  }
+  for (const Offered& o : {Offered{"IEnumVARIANT", kEnumVariantIid}, Offered{"IServiceProvider", kServiceProviderIid}}) {
+    void* answer = reinterpret_cast<void*>(1);
+    EXPECT_EQ(accessible->QueryInterface(o.iid, &answer), E_NOINTERFACE) << o.name;
+    EXPECT_EQ(answer, nullptr) << o.name;
+    if (answer && answer != reinterpret_cast<void*>(1)) static_cast<IUnknown*>(answer)->Release();
+  }
+  identity->Release();
+  accessible->Release();
+}
+
 }  // namespace

@@ -2,6 +2,14 @@
 // switching away and back and after a message box, and what Ctrl+Tab, Enter and Escape do.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "installed_program.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 #include "win32_fixture.h"
 
 namespace {
@@ -22,6 +30,12 @@ class KeyboardTest : public Win32WindowTest {
 
   int ActivePage() { return static_cast<int>(SendMessageW(connector_->Window().Tabs(), TCM_GETCURSEL, 0, 0)); }
   HWND Focus() { return GetFocus(); }
+  // A text box's selection: where it starts and ends (the caret, when both are the same).
+  std::pair<DWORD, DWORD> Selection(ControlId box) {
+    DWORD from = 0, to = 0;
+    SendMessageW(Control(box), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return {from, to};
+  }
 
   HWND other_ = nullptr;
 };
@@ -72,7 +86,7 @@ TEST_F(KeyboardTest, SwitchingAwayAndBackGivesTheKeyboardBackWhereItWas) {
 }
 
 // A client that cannot start is reported in a box; closing the box gives the keyboard back to the
-// password box the user pressed Enter in.
+// password box the user pressed Enter in, its caret where it was.
 TEST_F(KeyboardTest, AClosedMessageBoxGivesTheKeyboardBack) {
   launcher_.result = {false, "no client here", {}};
   Open();
@@ -80,6 +94,7 @@ TEST_F(KeyboardTest, AClosedMessageBoxGivesTheKeyboardBack) {
   SetWindowTextW(Control(ControlId::eUser), L"anna");
   SetWindowTextW(Control(ControlId::ePassword), L"secret");
   SetFocus(Control(ControlId::ePassword));
+  SendMessageW(Control(ControlId::ePassword), EM_SETSEL, 3, 3);
   ASSERT_TRUE(Press(VK_RETURN));
   // The box runs a loop of its own: the check answers it from there, as a user would.
   HWND box = nullptr;
@@ -93,13 +108,18 @@ TEST_F(KeyboardTest, AClosedMessageBoxGivesTheKeyboardBack) {
   }));
   EXPECT_TRUE(box_was_active);
   EXPECT_EQ(Focus(), Control(ControlId::ePassword)) << NameOf(Focus(), *connector_);
+  EXPECT_EQ(Selection(ControlId::ePassword), (std::pair<DWORD, DWORD>{3, 3})) << "the box's end selected the text";
 }
 
 // A control that is disabled with the keyboard in it keeps the keyboard waiting on the main window,
 // where a key changes nothing, and gets it back when it is enabled again: the user's next Space,
 // meant for Connect, never ticks the check box after it.
 TEST_F(KeyboardTest, AControlThatIsDisabledGetsTheKeyboardBackWhenEnabled) {
+  for (const std::string& host : config_.entry_points) echo_.rtt[host] = 5;
   Open();
+  // A Connect that the Space started by mistake would go through, measuring first.
+  SetWindowTextW(Control(ControlId::eUser), L"anna");
+  SetWindowTextW(Control(ControlId::ePassword), L"secret");
   const auto set_connect = [this](bool enabled) { connector_->Binding().Call([&] { Form().bConnect.enabled = enabled; }); };
   const bool clipboard = Form().cbRedirectclipboard.checked;
   SetFocus(Control(ControlId::bConnect));
@@ -110,6 +130,8 @@ TEST_F(KeyboardTest, AControlThatIsDisabledGetsTheKeyboardBackWhenEnabled) {
   ServeKeys();
   EXPECT_EQ(Form().cbRedirectclipboard.checked, clipboard);
   EXPECT_EQ(SendMessageW(Control(ControlId::cbRedirectclipboard), BM_GETCHECK, 0, 0) == BST_CHECKED, clipboard);
+  EXPECT_FALSE(Form().Connecting()) << "the Space started a Connect";
+  EXPECT_TRUE(launcher_.requests.empty());
   set_connect(true);
   EXPECT_EQ(Focus(), Control(ControlId::bConnect)) << NameOf(Focus(), *connector_);
 
@@ -149,6 +171,12 @@ TEST_F(KeyboardTest, SpaceAfterAnAutomaticConnectConnectsAgain) {
         << "connect " << connects;
     ServeKeys();
     EXPECT_EQ(Focus(), Control(ControlId::bConnect)) << NameOf(Focus(), *connector_);
+    // One Space, one Connect, over: none still choosing its host, which would start a client later
+    // (the diagnostics may be measuring meanwhile, for themselves).
+    EXPECT_FALSE(Form().Connecting()) << "connect " << connects;
+    EXPECT_TRUE(Form().bConnect.enabled) << "connect " << connects;
+    EXPECT_TRUE(IsWindowEnabled(Control(ControlId::bConnect))) << "connect " << connects;
+    EXPECT_EQ(launcher_.requests.size(), connects);
   }
   EXPECT_EQ(Form().cbRedirectclipboard.checked, clipboard);
 }
@@ -232,7 +260,9 @@ TEST_F(KeyboardTest, EnterOnTheOtherPagesAwayFromAButtonPressesNothing) {
   ChooseEntry(ControlId::cbServer, 1);
   SetWindowTextW(Control(ControlId::eUser), L"anna");
   SetWindowTextW(Control(ControlId::ePassword), L"secret");
-  ASSERT_TRUE(Pump([this] { return Form().bDiag.enabled; }));
+  // The diagnostics start by themselves 1.5 s after the show; once they run, an Enter that pressed
+  // their button would stop them.
+  ASSERT_TRUE(Pump([this] { return Form().bDiag.tag == 1 && Form().bDiag.enabled; }));
   const int diag_running = Form().bDiag.tag;
   struct Case {
     int page;
@@ -249,7 +279,9 @@ TEST_F(KeyboardTest, EnterOnTheOtherPagesAwayFromAButtonPressesNothing) {
     ServeKeys();
     connector_->Pump().RunPending();
     EXPECT_TRUE(launcher_.requests.empty()) << LayoutOf(c.at).name << ": Enter pressed Connect";
+    // A press would stop them, or start them again: either way the button waits meanwhile.
     EXPECT_EQ(Form().bDiag.tag, diag_running) << LayoutOf(c.at).name << ": Enter pressed the diagnostics' button";
+    EXPECT_TRUE(Form().bDiag.enabled) << LayoutOf(c.at).name << ": Enter pressed the diagnostics' button";
     EXPECT_EQ(SendMessageW(Control(c.at), BM_GETCHECK, 0, 0), checked) << LayoutOf(c.at).name;
     EXPECT_EQ(ActivePage(), c.page) << LayoutOf(c.at).name;
   }
@@ -271,9 +303,10 @@ TEST_F(KeyboardTest, CtrlPageDownAndCtrlPageUpSwitchPages) {
   }
 }
 
-// Arrow keys move between the controls of a page, as in a dialog; the keyboard coming back into an
-// edit box selects its text, so typing replaces it.
-TEST_F(KeyboardTest, ArrowKeysMoveBetweenControlsAndAReturnToATextBoxSelectsIt) {
+// Arrow keys move between the controls of a page, as in a dialog. As a dialog gives the keyboard
+// back: a return to the window finds a text box's caret and selection as they were, so typing goes
+// on where it stopped; Tab and Shift+Tab into a text box select its text, so typing replaces it.
+TEST_F(KeyboardTest, ArrowKeysAndTabSelectATextBoxsTextAndAReturnKeepsItsCaret) {
   Open();
   SetFocus(Control(ControlId::cbSaveCred));
   ASSERT_TRUE(Press(VK_DOWN));
@@ -283,17 +316,25 @@ TEST_F(KeyboardTest, ArrowKeysMoveBetweenControlsAndAReturnToATextBoxSelectsIt) 
   EXPECT_EQ(SendMessageW(Control(ControlId::cbSaveCred), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
   SetWindowTextW(Control(ControlId::eUser), L"anna");
-  SetFocus(Control(ControlId::eUser));
-  SendMessageW(Control(ControlId::eUser), EM_SETSEL, 2, 2);
-  SetForegroundWindow(OtherWindow());
-  ASSERT_TRUE(Pump([this] { return GetActiveWindow() == OtherWindow(); }));
-  SetForegroundWindow(Main());
-  ASSERT_TRUE(Pump([this] { return GetActiveWindow() == Main(); }));
-  ASSERT_EQ(Focus(), Control(ControlId::eUser));
-  DWORD from = 0, to = 0;
-  SendMessageW(Control(ControlId::eUser), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-  EXPECT_EQ(from, 0u);
-  EXPECT_EQ(to, 4u);
+  SetWindowTextW(Control(ControlId::ePassword), L"secret");
+  for (const auto& [box, from, to] : {std::tuple{ControlId::eUser, 2u, 2u}, std::tuple{ControlId::ePassword, 1u, 4u}}) {
+    SetFocus(Control(box));
+    SendMessageW(Control(box), EM_SETSEL, from, to);
+    SetForegroundWindow(OtherWindow());
+    ASSERT_TRUE(Pump([this] { return GetActiveWindow() == OtherWindow(); }));
+    SetForegroundWindow(Main());
+    ASSERT_TRUE(Pump([this] { return GetActiveWindow() == Main(); }));
+    ASSERT_EQ(Focus(), Control(box)) << LayoutOf(box).name;
+    EXPECT_EQ(Selection(box), (std::pair<DWORD, DWORD>{from, to})) << LayoutOf(box).name;
+  }
+
+  // The password box has the keyboard: Shift+Tab, then Tab.
+  ASSERT_TRUE(Press(VK_TAB, {VK_SHIFT}));
+  ASSERT_TRUE(Pump([&] { return Focus() == Control(ControlId::eUser); })) << NameOf(Focus(), *connector_);
+  EXPECT_EQ(Selection(ControlId::eUser), (std::pair<DWORD, DWORD>{0, 4}));
+  ASSERT_TRUE(Press(VK_TAB));
+  ASSERT_TRUE(Pump([&] { return Focus() == Control(ControlId::ePassword); })) << NameOf(Focus(), *connector_);
+  EXPECT_EQ(Selection(ControlId::ePassword), (std::pair<DWORD, DWORD>{0, 6}));
 }
 
 TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndEscapeDoesNothing) {
@@ -340,6 +381,169 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndEscapeDoesNothing) {
     EXPECT_TRUE(IsWindowVisible(Main()));
   }
   EXPECT_TRUE(launcher_.requests.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The X server's own keyboard and mouse (xdotool), reached from this Wine process; absent off Wine.
+class XInput {
+ public:
+  XInput() {
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    using DosName = wchar_t*(CDECL*)(const char*);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    unix_name_ = reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+    const auto dos_name = reinterpret_cast<DosName>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")));
+    if (!unix_name_ || !dos_name) return;
+    wchar_t* tool = dos_name("/usr/bin/xdotool");
+    available_ = tool && std::filesystem::exists(tool);
+    if (tool) HeapFree(GetProcessHeap(), 0, tool);
+  }
+  bool Available() const { return available_; }
+
+  // Runs `xdotool <args>` and waits for it to end; true when it succeeded.
+  bool Run(const std::string& args) {
+    const std::filesystem::path done = dir_.path() / ("done-" + std::to_string(++runs_));
+    char* unix_done = unix_name_(done.c_str());
+    if (!unix_done) return false;
+    const std::string marker = unix_done;
+    HeapFree(GetProcessHeap(), 0, unix_done);
+    std::wstring command = Wide("/bin/sh -c \"xdotool " + args + " >/dev/null 2>&1; echo $? > '" + marker + "'\"");
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    // A program of the host system: Wine starts it, but its handle tells nothing of its end.
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    if (!InstalledProgram::Wait([&] { return std::filesystem::exists(done) && std::filesystem::file_size(done) > 0; },
+                                std::chrono::seconds(30))) {
+      return false;
+    }
+    return ReadText(done).rfind("0", 0) == 0;
+  }
+  bool ClickAt(POINT at) { return Run("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"); }
+
+ private:
+  char*(CDECL* unix_name_)(const wchar_t*) = nullptr;
+  bool available_ = false;
+  TempDir dir_;
+  int runs_ = 0;
+};
+
+std::wstring TextOfOther(HWND w) {
+  wchar_t buffer[256] = {};
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(w, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, 10000, &ignored);
+  return buffer;
+}
+
+std::pair<DWORD, DWORD> SelectionOfOther(HWND box) {
+  DWORD_PTR sel = 0;
+  SendMessageTimeoutW(box, EM_GETSEL, 0, 0, SMTO_NORMAL, 10000, &sel);
+  return {LOWORD(sel), HIWORD(sel)};
+}
+
+HWND FocusOf(HWND top) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+POINT CentreOf(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The middle of the title bar, as the window itself tells where it is.
+POINT TitleBarOf(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  const LONG x = (r.left + r.right) / 2;
+  LONG first = -1, last = -1;
+  for (LONG y = r.top; y < r.bottom && (first < 0 || last == y - 1); ++y) {
+    DWORD_PTR hit = HTNOWHERE;
+    SendMessageTimeoutW(w, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_NORMAL, 10000, &hit);
+    if (hit != HTCAPTION) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  return {x, first < 0 ? r.top : (first + last) / 2};
+}
+
+// The shipped program under the X server's keyboard and mouse, as a user meets it: typing, a click
+// on another program's window, a click on the connector's title bar to come back, typing on. What
+// was typed before is kept whole, in the user name and in the password; Tab and Shift+Tab into a
+// box still select its text.
+TEST(RealKeyboardTest, TypingGoesOnWholeAfterASwitchToAnotherWindowAndTabStillSelects) {
+  XInput x;
+  if (!x.Available()) GTEST_SKIP() << "needs Wine and the X server's xdotool";
+  // The pointer goes back where it was, so the later tests meet the screen as before.
+  struct PointerBack {
+    XInput& x;
+    POINT at{};
+    ~PointerBack() { x.Run("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y)); }
+  } pointer_back{x};
+  GetCursorPos(&pointer_back.at);
+  InstalledProgram program;
+  ASSERT_TRUE(program.Start()) << GetLastError();
+  HWND main = program.Window();
+  ASSERT_NE(main, nullptr);
+  const auto control = [main](ControlId id) {
+    return GetDlgItem(GetDlgItem(main, kFirstPageCommand + static_cast<int>(LayoutOf(id).page)), CommandOf(id));
+  };
+  // Another program's window, away from the connector's, which stands in the middle of the screen.
+  WNDCLASSW other_class{};
+  other_class.lpfnWndProc = DefWindowProcW;
+  other_class.hInstance = GetModuleHandleW(nullptr);
+  other_class.lpszClassName = L"BrannowayTestAnotherProgram";
+  RegisterClassW(&other_class);
+  HWND other = CreateWindowExW(0, other_class.lpszClassName, L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+                               10, 240, 100, nullptr, nullptr, other_class.hInstance, nullptr);
+  ASSERT_NE(other, nullptr);
+
+  struct Case {
+    ControlId box;
+    const char* before;
+    const char* after;
+    const wchar_t* whole;
+  };
+  for (const Case& c : {Case{ControlId::eUser, "ali", "ce", L"alice"}, Case{ControlId::ePassword, "sec", "ret", L"secret"}}) {
+    SCOPED_TRACE(LayoutOf(c.box).name);
+    HWND box = control(c.box);
+    ASSERT_TRUE(x.ClickAt(CentreOf(box)));
+    ASSERT_TRUE(InstalledProgram::Wait([&] { return GetForegroundWindow() == main && FocusOf(main) == box; }));
+    ASSERT_TRUE(x.Run(std::string("type --delay 30 ") + c.before));
+    ASSERT_TRUE(InstalledProgram::Wait([&] { return TextOfOther(box) == Wide(c.before); })) << Utf8(TextOfOther(box));
+
+    ASSERT_TRUE(x.ClickAt(CentreOf(other)));
+    ASSERT_TRUE(InstalledProgram::Wait([&] { return GetForegroundWindow() == other; }));
+    ASSERT_TRUE(x.ClickAt(TitleBarOf(main)));
+    ASSERT_TRUE(InstalledProgram::Wait([&] { return GetForegroundWindow() == main && FocusOf(main) == box; }));
+
+    ASSERT_TRUE(x.Run(std::string("type --delay 30 ") + c.after));
+    const std::wstring after = Wide(c.after);
+    ASSERT_TRUE(InstalledProgram::Wait([&] {
+      const std::wstring text = TextOfOther(box);
+      return text.size() >= after.size() && text.compare(text.size() - after.size(), after.size(), after) == 0;
+    })) << Utf8(TextOfOther(box));
+    EXPECT_EQ(TextOfOther(box), c.whole) << "the return to the window replaced what was typed before";
+  }
+
+  // The keyboard is in the password box: Shift+Tab, then Tab.
+  ASSERT_TRUE(x.Run("key shift+Tab"));
+  ASSERT_TRUE(InstalledProgram::Wait([&] { return FocusOf(main) == control(ControlId::eUser); }));
+  EXPECT_EQ(SelectionOfOther(control(ControlId::eUser)), (std::pair<DWORD, DWORD>{0, 5}));
+  ASSERT_TRUE(x.Run("key Tab"));
+  ASSERT_TRUE(InstalledProgram::Wait([&] { return FocusOf(main) == control(ControlId::ePassword); }));
+  EXPECT_EQ(SelectionOfOther(control(ControlId::ePassword)), (std::pair<DWORD, DWORD>{0, 6}));
+
+  DestroyWindow(other);
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitExit(), 0u);
 }
 
 }  // namespace

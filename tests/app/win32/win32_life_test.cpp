@@ -1,5 +1,5 @@
-// The window's life around the user: a log-off that is asked and then refused, a profile folder
-// outside the ANSI code page, a fault in a handler, and the hand-offs from workers.
+// The window's life around the user: a log-off that is asked and then refused, the user's close, a
+// profile folder outside the ANSI code page, a fault in a handler, and the hand-offs from workers.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/win32/win32_form_host.h"
+#include "app/win32/wide.h"
+#include "lang/lang_strings.h"
 #include "app/win32/win32_ui_thread.h"
 #include "support/temp_dir.h"
 #include "win32_fixture.h"
@@ -75,6 +77,37 @@ TEST_F(LifeTest, ALogOffThatAnotherProgramRefusesLeavesAWorkingWindow) {
   EXPECT_TRUE(connector_->Closed());
   EXPECT_FALSE(IsWindow(Main()));
   EXPECT_EQ(std::get<std::string>(store_.values.at("language")), "en");
+}
+
+// The user's close (the close box, Alt+F4) asks first: a password that "remember" cannot keep is
+// told in a box of the window, and the window then closes. The session's end asks nothing.
+TEST_F(LifeTest, TheUsersCloseSaysWhatRememberCannotKeepAndTheSessionsEndDoesNot) {
+  if (GetACP() == CP_UTF8) GTEST_SKIP() << "a UTF-8 ANSI code page holds every password";
+  for (const bool users_close : {true, false}) {
+    SCOPED_TRACE(users_close ? "the user's close" : "the session's end");
+    Open();
+    SetWindowTextW(Control(ControlId::eUser), L"anna");
+    SetWindowTextW(Control(ControlId::ePassword), L"key\U0001F511");  // no ANSI code page holds it
+    SendMessageW(Control(ControlId::cbSaveCred), BM_CLICK, 0, 0);
+    ASSERT_TRUE(Form().cbSaveCred.checked);
+    if (users_close) {
+      PostMessageW(Main(), WM_CLOSE, 0, 0);
+    } else {
+      PostMessageW(Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+      PostMessageW(Main(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    }
+    std::wstring box;
+    ASSERT_TRUE(Pump([&] {
+      if (box.empty()) box = AnswerBox();
+      return connector_->Closed();
+    }));
+    EXPECT_EQ(box, users_close ? Wide(Str(STR_PasswordNotKept)) : L"");
+    EXPECT_EQ(std::get<std::string>(store_.values.at("password_51")), "");
+    EXPECT_EQ(std::get<std::string>(store_.values.at("username")), "anna");
+    connector_.reset();
+    DrainQuit();
+    store_.values.clear();
+  }
 }
 
 // A Cyrillic user name on a Western system: the profile's path has no form in the ANSI code page.

@@ -167,20 +167,47 @@ TEST_F(LookTest, TheSmallIconIsTheIconFilesOwnSmallPicture) {
   if (info.hbmMask) DeleteObject(info.hbmMask);
 }
 
-// At another resolution the caption's icon is the icon file's own picture of that size, and the
-// size the window asks for before it moves is the size it then takes.
-TEST_F(LookTest, AtAnotherResolutionTheWindowIsSizedOnceAndTheIconIsRedrawnForIt) {
+// Counts the moves and size changes of a window while it lives.
+class MoveCounter {
+ public:
+  explicit MoveCounter(HWND w) : window_(w) { SetWindowSubclass(w, Proc, 1, reinterpret_cast<DWORD_PTR>(this)); }
+  ~MoveCounter() { RemoveWindowSubclass(window_, Proc, 1); }
+  int moves = 0;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+    if (message == WM_WINDOWPOSCHANGED) {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+      if ((pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) ++reinterpret_cast<MoveCounter*>(self)->moves;
+    }
+    return DefSubclassProc(w, message, wp, lp);
+  }
+  HWND window_;
+};
+
+// At another resolution the window moves once, straight to the rectangle the system suggests, which
+// has the size the window asked for before; the caption's icon is the icon file's own picture of
+// that size.
+TEST_F(LookTest, AtAnotherResolutionTheWindowMovesOnceToTheSuggestedPlaceAndTheIconIsRedrawnForIt) {
   Open();
   for (const UINT dpi : {120u, 144u, 192u, 96u}) {
     SIZE asked{};
     ASSERT_TRUE(SendMessageW(Main(), 0x02E4 /* WM_GETDPISCALEDSIZE */, dpi, reinterpret_cast<LPARAM>(&asked))) << dpi;
     RECT now{};
     GetWindowRect(Main(), &now);
-    RECT suggested{now.left, now.top, now.left + asked.cx, now.top + asked.cy};
-    SendMessageW(Main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    // The system keeps the window's place on the monitor in proportion: somewhere else than now.
+    const RECT suggested{now.left + 7, now.top + 5, now.left + 7 + asked.cx, now.top + 5 + asked.cy};
+    RECT sent = suggested;
+    {
+      MoveCounter counter(Main());
+      SendMessageW(Main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&sent));
+      EXPECT_EQ(counter.moves, 1) << dpi;
+    }
     // (Wine keeps the caption's height whatever the resolution, so the client area is not checked.)
     RECT outer{};
     GetWindowRect(Main(), &outer);
+    EXPECT_EQ(outer.left, suggested.left) << dpi;
+    EXPECT_EQ(outer.top, suggested.top) << dpi;
     EXPECT_EQ(outer.right - outer.left, asked.cx) << dpi;
     EXPECT_EQ(outer.bottom - outer.top, asked.cy) << dpi;
     EXPECT_GT(asked.cx, MulDiv(kClientWidth, static_cast<int>(dpi), 96)) << dpi;

@@ -265,6 +265,47 @@ TEST_F(Win32WindowTest, TheLogShowsNewLinesAndItsMenuClearsIt) {
   EXPECT_EQ(WindowText(Control(ControlId::mDiag)), L"");
 }
 
+// Where the log's menu opens: at the mouse, or from the keyboard (Shift+F10, the menu key), whose
+// message carries -1 for both coordinates, at the log's corner. On 64-bit Windows that whole lParam
+// is 0xFFFFFFFF, not -1.
+TEST_F(Win32WindowTest, TheLogsMenuOpensAtTheMouseOrFromTheKeyboardAtTheLogsCorner) {
+  Open();
+  ShowPage(2);
+  HWND log = Control(ControlId::mDiag);
+  RECT r{};
+  GetWindowRect(log, &r);
+  const POINT corner{r.left + 4, r.top + 4};
+  const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    POINT expected;
+  };
+  const Case cases[] = {
+      {"the mouse", [&] { SendMessageW(log, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(log), MAKELPARAM(middle.x, middle.y)); },
+       middle},
+      {"the keyboard, as 64-bit Windows sends it",
+       [&] { SendMessageW(log, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(log), static_cast<LPARAM>(MAKELPARAM(-1, -1))); },
+       corner},
+      {"the keyboard, sign-extended", [&] { SendMessageW(log, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(log), -1); }, corner},
+  };
+  static RECT shown;
+  for (const Case& c : cases) {
+    shown = RECT{-100, -100, -100, -100};
+    // The menu runs a loop of its own: a timer there notes where it stands and closes it.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (!menu || !IsWindowVisible(menu)) return;
+      GetWindowRect(menu, &shown);
+      EndMenu();
+    });
+    c.open();
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(shown.left, c.expected.x) << c.name;
+    EXPECT_EQ(shown.top, c.expected.y) << c.name;
+  }
+}
+
 TEST_F(Win32WindowTest, KeyboardAndMouseDisarmTheIdleCloseAndIdlenessArmsIt) {
   Open();
   Form().cbAutoConnect.checked = true;

@@ -1,8 +1,8 @@
 // Stand-in RDP client: writes its arguments, standard input, open descriptors and environment to
-// the file named by CONNECTOR_RECORD_FILE, one section each, so a test can see exactly what a real
+// the file named by CONNECTOR_RECORD_FILE, one section each, then "<done>", so a test can see exactly what a real
 // client would get, and its session and signal state. CONNECTOR_RECORD_WAIT_MS makes it wait that
-// long before it reads its input; CONNECTOR_RECORD_STDERR is written to its standard error and
-// CONNECTOR_RECORD_EXIT is its exit status.
+// long before it reads its input; CONNECTOR_RECORD_STDOUT and CONNECTOR_RECORD_STDERR are written to
+// its standard output and error, and CONNECTOR_RECORD_EXIT is its exit status.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigIgn:", 0) == 0) out << line << '\n';
   }
   for (char** e = environ; *e; ++e) out << "env:" << *e << '\n';
+  out << "<done>\n";
   out.close();
+  if (const char* text = std::getenv("CONNECTOR_RECORD_STDOUT")) std::cout << text << std::flush;
   if (const char* text = std::getenv("CONNECTOR_RECORD_STDERR")) std::cerr << text << std::flush;
   const char* code = std::getenv("CONNECTOR_RECORD_EXIT");
   return code ? std::atoi(code) : 0;

@@ -1,0 +1,3 @@
+#include "app/form/system_code_page.h"
+
+std::vector<std::string> CodePagesToTry() { return {"windows-1251", "windows-1252"}; }
