@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <delayimp.h>
 
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -94,13 +97,26 @@ std::wstring SystemFolder() {
   return n > 0 && n < MAX_PATH ? std::wstring(folder, n) : std::wstring();
 }
 
-// Asked before every call into a delay-loaded DLL: once loaded from the system folder it is found
-// without another reference. The first load's reference is kept for good.
+// Asked before every call into a delay-loaded DLL (each ping, say): once found, the system folder's
+// copy is kept with a reference of our own and answered from memory, without another call into
+// the system's loader while other threads may be loading DLLs.
 HMODULE SystemModule(const wchar_t* name) {
+  static std::mutex mutex;
+  static std::map<std::wstring, HMODULE, std::less<>> found;
+  std::wstring key = name ? name : L"";
+  CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
+  const std::lock_guard lock(mutex);
+  if (const auto known = found.find(key); known != found.end()) return known->second;
   const std::wstring path = SystemPath(name);
   if (path.empty()) return nullptr;
-  if (HMODULE module = GetModuleHandleW(name); module && SamePath(ModulePath(module), path)) return module;
-  return LoadFromSystemFolder(name);
+  HMODULE module = nullptr;
+  if (GetModuleHandleExW(0, name, &module) && !SamePath(ModulePath(module), path)) {
+    FreeLibrary(module);
+    module = nullptr;
+  }
+  if (!module) module = LoadFromSystemFolder(name);
+  if (module) found.emplace(std::move(key), module);
+  return module;
 }
 
 FARPROC SystemProcedure(const wchar_t* dll, const char* name) {

@@ -43,7 +43,8 @@ TEST(SystemModule, IsTheSystemFoldersCopyWhateverElseOfItsNameIsLoaded) {
   int index = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    // Names of our own, in the system folder of this test's Wine prefix; one per test process.
+    // Names of our own, in the system folder of the run's own Wine prefix; one per test process. The
+    // copies stay there: a system DLL once found stays loaded for good.
     const std::wstring name = UniqueName(L"module", index++);
     const std::filesystem::path system_copy = std::filesystem::path(SystemFolder()) / name;
     const std::filesystem::path other_copy = elsewhere.path() / name;
@@ -63,14 +64,11 @@ TEST(SystemModule, IsTheSystemFoldersCopyWhateverElseOfItsNameIsLoaded) {
       EXPECT_TRUE(SamePath(PathOf(found), system_copy.wstring())) << PathOf(found).c_str();
       EXPECT_EQ(SystemModule(name.c_str()), found) << "found again, not loaded again";
       EXPECT_TRUE(SystemDllLoaded(name.c_str()));
-      FreeLibrary(found);
     } else {
       EXPECT_EQ(found, nullptr);
       EXPECT_FALSE(SystemDllLoaded(name.c_str()));
     }
     if (other) FreeLibrary(other);
-    std::error_code ignored;
-    std::filesystem::remove(system_copy, ignored);
   }
 }
 
@@ -95,9 +93,6 @@ TEST(DelayLoadHook, EveryModuleItHandsOverIsAReferenceOfItsOwn) {
   FreeLibrary(first);
   const HMODULE still = GetModuleHandleW(system_copy.c_str());
   EXPECT_EQ(still, first) << "the DLL was unloaded while still in use";
-  if (still) FreeLibrary(still);
-  std::error_code ignored;
-  std::filesystem::remove(system_copy, ignored);
 }
 
 }  // namespace
