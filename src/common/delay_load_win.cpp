@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <delayimp.h>
 
+#include <cwctype>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -104,7 +105,8 @@ HMODULE SystemModule(const wchar_t* name) {
   static std::mutex mutex;
   static std::map<std::wstring, HMODULE, std::less<>> found;
   std::wstring key = name ? name : L"";
-  CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
+  // Not CharLowerBuffW: user32 (and with it, under Wine, the version library) would load with us.
+  for (wchar_t& c : key) c = static_cast<wchar_t>(std::towlower(c));
   const std::lock_guard lock(mutex);
   if (const auto known = found.find(key); known != found.end()) return known->second;
   const std::wstring path = SystemPath(name);
