@@ -34,6 +34,11 @@ wineboot --init </dev/null >/dev/null 2>&1
 # No window manager runs on this display: Wine places its windows itself instead of waiting up to
 # 2 s on every hide for a manager that never answers.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+# No crash debugger (a debugger command that cannot start): a program that crashes ends at once
+# with its exception code, which its test reports. Wine's debugger would keep the crashed process,
+# and the test's output, open until the test runner's limit.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d false /f \
+  </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 # Wine's desktop process, started here with its output on /dev/null and kept for the whole run by
 # a windowless keeper: otherwise each test's first window starts one that holds the test's output

@@ -34,14 +34,15 @@ struct TFileVersionInfo {
 // version resource; a file that is not an executable program gives only its type name. Other
 // platforms have no version resources: there every path is taken to be the running executable,
 // whose four-part version was fixed at build time, and every other field stays empty.
-// FileVersionResource and FileTypeName together.
+// FileVersionResource and FileTypeName together: it waits for the shell, so never ask it on a
+// thread that serves a window, nor make such a thread wait for it.
 TFileVersionInfo FileVersionInfo(const std::filesystem::path& sAppNamePath);
 
-// Everything but FileType: what the window needs before it first shows. Loads no library.
+// Everything but FileType, all the program itself reads of its version. Loads no library.
 TFileVersionInfo FileVersionResource(const std::filesystem::path& sAppNamePath);
 
 // The shell's type name for the file (FileType); empty where there is no shell. On Windows it
-// loads the shell and COM, so the window asks it only once it has shown.
+// loads the shell and COM and waits for their answer.
 std::string FileTypeName(const std::filesystem::path& sAppNamePath);
 
 // The description of a file type and subtype of the version resource format.

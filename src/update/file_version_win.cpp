@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/delay_load_win.h"
+#include "common/folders.h"
 #include "common/text.h"
 #include "update/file_version.h"
 
@@ -140,23 +141,13 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-std::wstring RunningImagePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) return path.substr(0, n);
-    path.resize(path.size() * 2);
-  }
-}
-
 // The version resource's bytes. The running program's come from its own image; another file is
 // mapped as data only, so none of its code runs and none of its imports loads.
 std::optional<VersionBlock> LoadVersionBlock(const std::filesystem::path& file) {
   std::error_code error;
   const std::wstring path = std::filesystem::absolute(file, error).wstring();
   if (error) return std::nullopt;
-  const bool running = SamePath(path, RunningImagePath());
+  const bool running = SamePath(path, folders::ExecutablePath().wstring());
   HMODULE module = running ? nullptr
                            : LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!running && !module) return std::nullopt;

@@ -64,9 +64,9 @@ struct FormServices {
   std::function<folders::Lookup()> local_app_data = folders::LocalAppData;
   LocalClock clock = LocalNow;
   std::function<FigureClock::time_point()> figure_clock = FigureClock::now;  // the entry points' figures age by it
-  // The version before the window shows; the file's type name (which loads the shell) after.
+  // The version resource alone: of the version record only the version is read, and the file's
+  // type name would load the shell.
   std::function<TFileVersionInfo(const std::filesystem::path&)> version_info = FileVersionResource;
-  std::function<std::string(const std::filesystem::path&)> file_type_name = FileTypeName;
   std::shared_ptr<const DiagPacing> diag_pacing;   // tests shorten the workers' pauses
   ProbeTiming probe_timing{};                       // and let the probes' pacing take no real time
   // The RDP service probe: for the automatic choice only when the deployment turns the fallback on,

@@ -24,8 +24,6 @@ ControlId TQorForm::StartingFocus() const {
 void TQorForm::FormActivate() {
   s_.host.RepaintNow();
   if (cbAutoConnect.checked) bConnectClick();
-  // Last of the version information, behind what the first activation started.
-  s_.ui.Post([this] { vi_.FileType = s_.file_type_name(s_.backends.executable); });
 }
 
 void TQorForm::AppEventsIdle() {

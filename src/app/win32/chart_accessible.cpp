@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "app/win32/com_apartment.h"
 #include "common/delay_load_win.h"
 
 namespace {
@@ -17,25 +18,7 @@ constexpr GUID kOleWindowIid = {0x00000114, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0
 
 using CreateStdFn = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
 using LresultFn = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
-using CoInitializeExFn = HRESULT(WINAPI*)(void*, DWORD);
 using AllocStringFn = BSTR(WINAPI*)(const OLECHAR*, UINT);
-
-template <typename Fn>
-Fn SystemFunction(const wchar_t* dll, const char* name) {
-  if (!SystemDllLoaded(dll)) return nullptr;
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(dll), name)));
-}
-
-// COM on the window's thread, apartment-threaded as a window's thread must be, once.
-bool ComReady() {
-  static const bool ready = [] {
-    const auto init = SystemFunction<CoInitializeExFn>(L"ole32.dll", "CoInitializeEx");
-    if (!init) return false;
-    const HRESULT result = init(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    return SUCCEEDED(result) || result == RPC_E_CHANGED_MODE;
-  }();
-  return ready;
-}
 
 std::wstring TextOf(HWND w) {
   const int length = GetWindowTextLengthW(w);
@@ -158,7 +141,7 @@ class ChartAccessible final : public IAccessible, public IOleWindow {
 }  // namespace
 
 LRESULT AnswerChartObject(HWND chart, WPARAM wp, LPARAM lp) {
-  if (static_cast<LONG>(lp) != OBJID_CLIENT || !ComReady()) return 0;
+  if (static_cast<LONG>(lp) != OBJID_CLIENT || !ComReadyOnThisThread()) return 0;
   static const auto create = SystemFunction<CreateStdFn>(L"oleacc.dll", "CreateStdAccessibleObject");
   static const auto answer = SystemFunction<LresultFn>(L"oleacc.dll", "LresultFromObject");
   if (!create || !answer) return 0;

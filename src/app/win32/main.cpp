@@ -21,24 +21,11 @@
 #include "settings/settings_store.h"
 #include "update/http_client.h"
 
-namespace {
-
-std::filesystem::path ExecutablePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) return std::filesystem::path(path.substr(0, n));
-    path.resize(path.size() * 2);
-  }
-}
-
-}  // namespace
-
 int main() {
   // Before anything loads a DLL by name: from the system folder only, never from the program's.
   LimitDllSearchToSystemFolder();
   // A later copy only brings the first one's window forward; it reads and writes no setting.
-  const std::filesystem::path executable = ExecutablePath();
+  const std::filesystem::path executable = folders::ExecutablePath();
   Win32SingleInstance instance(executable);
   if (const auto exit_code = EndIfAnotherCopyRuns(instance)) return *exit_code;
 

@@ -5,10 +5,9 @@
 #include "app/win32/clipboard.h"
 #include "app/win32/connector_window.h"
 #include "app/win32/message_pump.h"
-#include "app/win32/shell_com.h"
+#include "app/win32/com_apartment.h"
 #include "app/win32/wide.h"
 #include "common/delay_load_win.h"
-#include "common/folders.h"
 
 namespace {
 
@@ -82,13 +81,14 @@ void Win32FormHost::SetStayOnTop(bool on_top) {
 bool Win32FormHost::StayOnTop() const { return (GetWindowLongW(window_.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 void Win32FormHost::OpenUrl(const std::string& url) {
-  // A handler the shell starts inherits the current folder: the program's own, not wherever the
-  // user happened to start it from.
-  const std::filesystem::path folder = folders::ExecutableDirectory();
-  if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
   if (!SystemDllLoaded(L"shell32.dll")) return;
-  ComReadyForShell();  // without it the shell still opens most addresses itself
-  ShellExecuteW(window_.Handle(), L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ComReadyOnThisThread();  // without it the shell still opens most addresses itself
+  // The handler the shell starts works in the system folder, not in the program's folder or
+  // wherever the user started it from (its DLL search would look there); the program's own
+  // current folder stays as it was.
+  const std::wstring folder = SystemFolder();
+  ShellExecuteW(window_.Handle(), L"open", Wide(url).c_str(), nullptr, folder.empty() ? nullptr : folder.c_str(),
+                SW_SHOWNORMAL);
 }
 
 void Win32FormHost::RepaintNow() {

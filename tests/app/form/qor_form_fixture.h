@@ -46,10 +46,6 @@ class QorFormTest : public ::testing::Test {
       v.FileVersion = version_;
       return v;
     };
-    s.file_type_name = [this](const std::filesystem::path& file) {
-      type_name_asked_.push_back(file);
-      return std::string("Application");
-    };
     s.diag_pacing = pacing;
     s.probe_timing = QuickProbeTiming();  // silent fake hosts fail at once; no need to pace them
     s.rdp_probe = [this]() -> std::unique_ptr<RdpProbe> {
@@ -89,6 +85,5 @@ class QorFormTest : public ::testing::Test {
   TRdpSettings rdp_;
   TAppSettings app_;
   std::string version_ = "1.0.0.12";
-  std::vector<std::filesystem::path> type_name_asked_;
   std::unique_ptr<TQorForm> form_;
 };

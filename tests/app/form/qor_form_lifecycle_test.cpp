@@ -43,27 +43,6 @@ TEST_F(LifecycleTest, TheIdleCloseArmsDisarmsAndWaitsForDiagnostics) {
   EXPECT_EQ(host_.closes, 1);
 }
 
-// The file's type name loads the shell: it is asked neither while the window is made and shown nor
-// before what the first activation starts (here the automatic Connect), only after that.
-TEST_F(LifecycleTest, TheTypeNameIsAskedOnlyAfterTheFirstActivationHasConnected) {
-  store_.values = {{"auto_connect", 1}, {"save_cred", 1}, {"username", std::string("u")},
-                   {"full_address", std::string("127.0.0.13")}};
-  TQorForm& f = Create();
-  f.FormShow();
-  ui_.RunPending();
-  EXPECT_TRUE(type_name_asked_.empty());
-  EXPECT_EQ(f.Caption.get(), "Brannoway Remote Connector v1.0.0.12") << "the version is there before the first paint";
-  f.ePassword.text = SecretText("pw");
-  f.FormActivate();
-  EXPECT_EQ(launcher_.requests.size(), 1u);
-  EXPECT_TRUE(type_name_asked_.empty()) << "asked during the activation";
-  ui_.RunPending();
-  ASSERT_EQ(type_name_asked_.size(), 1u);
-  EXPECT_EQ(type_name_asked_[0], std::filesystem::path("connector.exe"));
-  EXPECT_EQ(f.vi().FileType, "Application");
-  EXPECT_EQ(f.vi().FileVersion, "1.0.0.12");
-}
-
 TEST_F(LifecycleTest, NoIdleCloseWithoutAStartedClientOrWithoutAutoConnect) {
   store_.values = {{"full_address", std::string("127.0.0.13")}};
   TQorForm& f = Create();

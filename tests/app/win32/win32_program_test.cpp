@@ -1,10 +1,13 @@
 // The shipped program, started as a user starts it, watched and driven through Win32 from outside.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <psapi.h>
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <iostream>
 #include <filesystem>
 #include <functional>
@@ -16,7 +19,9 @@
 #include "app/win32/control_ids.h"
 #include "app/win32/single_instance.h"
 #include "app/win32/wide.h"
+#include "config/deployment_config.h"
 #include "settings/registry_store.h"
+#include "settings/settings_io.h"
 #include "support/environment.h"
 #include "support/files.h"
 #include "open_box.h"
@@ -33,12 +38,45 @@ constexpr char kLoopbackConfig[] = R"({
   "update_server": "http://127.0.0.1:1"
 })";
 
+// The programs the running test has started. A crash (an exit code that is an exception code) ends
+// a wait at once: waiting out every bound after a crash would add up to the runner's limit.
+std::vector<HANDLE>& Started() {
+  static std::vector<HANDLE> started;
+  return started;
+}
+
+// Wine 8's own loader fails an assertion now and then as winhttp.dll attaches in a program that
+// the planting test gives the native-first override (loader.c: "dep->dependency_from == node"),
+// while another of the program's threads uses the loader. Our program never raises this code; the
+// planting test, which alone meets it, says so and skips instead of failing.
+constexpr DWORD kWineAssertion = 0x80000101;
+bool wine_assertion_expected = false;
+bool wine_asserted = false;
+
+bool CrashReported() {
+  static std::vector<HANDLE> told;
+  for (HANDLE process : Started()) {
+    DWORD code = STILL_ACTIVE;
+    if (!GetExitCodeProcess(process, &code) || code == STILL_ACTIVE || code < 0x80000000u) continue;
+    if (std::find(told.begin(), told.end(), process) == told.end()) {
+      told.push_back(process);
+      if (code == kWineAssertion && wine_assertion_expected) {
+        wine_asserted = true;
+      } else {
+        ADD_FAILURE() << "a started program crashed with exception 0x" << std::hex << code;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
 // Polls until the condition holds (a generous bound, never a timing check).
 template <typename Pred>
 bool WaitFor(Pred pred, std::chrono::seconds bound = 120s) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!pred()) {
-    if (std::chrono::steady_clock::now() >= deadline) return pred();
+    if (std::chrono::steady_clock::now() >= deadline || CrashReported()) return pred();
     std::this_thread::sleep_for(20ms);
   }
   return true;
@@ -48,6 +86,7 @@ struct Process {
   PROCESS_INFORMATION pi{};
   ~Process() {
     if (!pi.hProcess) return;
+    std::erase(Started(), pi.hProcess);
     if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 9);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
@@ -98,15 +137,26 @@ HWND ControlOf(HWND main, ControlId id) {
   return GetDlgItem(GetDlgItem(main, kFirstPageCommand + static_cast<int>(LayoutOf(id).page)), CommandOf(id));
 }
 
+// Every message sent to the program has a bound: a program that stops answering fails the test
+// with the message it left unanswered, instead of holding the test until the runner's limit.
+LRESULT Send(HWND w, UINT message, WPARAM wp, LPARAM lp) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(w, message, wp, lp, SMTO_NORMAL, 60000, &result)) {
+    ADD_FAILURE() << "the program left message 0x" << std::hex << message << " unanswered for 60 s (error "
+                  << std::dec << GetLastError() << ")";
+  }
+  return static_cast<LRESULT>(result);
+}
+
 std::wstring TextOf(HWND w) {
   wchar_t buffer[512] = {};
-  SendMessageW(w, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));
+  Send(w, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));
   return buffer;
 }
 
 // A key in a closed drop-down list moves its selection, as the user's arrow keys do; the list
 // reports the change itself.
-void Press(HWND main, ControlId id, WPARAM key) { SendMessageW(ControlOf(main, id), WM_KEYDOWN, key, 1); }
+void Press(HWND main, ControlId id, WPARAM key) { Send(ControlOf(main, id), WM_KEYDOWN, key, 1); }
 
 // Keys as the keyboard delivers them to a box.
 void Type(HWND box, const std::wstring& text) {
@@ -136,10 +186,49 @@ std::filesystem::path LocalAppData() {
   return folder;
 }
 
-std::filesystem::path SystemMstsc() {
+std::filesystem::path SystemFolder() {
   wchar_t folder[MAX_PATH] = {};
-  GetSystemDirectoryW(folder, MAX_PATH);
-  return std::filesystem::path(folder) / "mstsc.exe";
+  return std::wstring(folder, GetSystemDirectoryW(folder, MAX_PATH));
+}
+
+std::filesystem::path SystemMstsc() { return SystemFolder() / "mstsc.exe"; }
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = static_cast<wchar_t>(towlower(c));
+  return s;
+}
+
+bool InSystemFolder(const std::filesystem::path& file) {
+  return CompareStringOrdinal(file.parent_path().c_str(), -1, SystemFolder().c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The full paths of the DLLs the process has loaded, as a debugger lists them.
+std::vector<std::filesystem::path> LoadedModules(DWORD pid) {
+  std::vector<std::filesystem::path> paths;
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return paths;
+  std::vector<HMODULE> modules(1024);
+  DWORD needed = 0;
+  if (EnumProcessModulesEx(process, modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed,
+                           LIST_MODULES_ALL)) {
+    modules.resize(std::min<std::size_t>(modules.size(), needed / sizeof(HMODULE)));
+    for (HMODULE m : modules) {
+      wchar_t path[MAX_PATH * 2] = {};
+      const DWORD n = GetModuleFileNameExW(process, m, path, static_cast<DWORD>(std::size(path)));
+      if (n > 0) paths.emplace_back(std::wstring(path, n));
+    }
+  }
+  CloseHandle(process);
+  return paths;
+}
+
+// Those of the loaded DLLs whose file name is `name` (e.g. L"winhttp.dll").
+std::vector<std::filesystem::path> LoadedAs(DWORD pid, const std::wstring& name) {
+  std::vector<std::filesystem::path> found;
+  for (const std::filesystem::path& p : LoadedModules(pid)) {
+    if (Lower(p.filename().wstring()) == Lower(name)) found.push_back(p);
+  }
+  return found;
 }
 
 std::vector<std::uint8_t> FromHex(const std::string& hex) {
@@ -188,6 +277,7 @@ class ProgramTest : public ::testing::Test {
     std::wstring command = L"\"" + exe.wstring() + L"\"";
     EXPECT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, work_.c_str(), &si, &p->pi))
         << GetLastError();
+    if (p->pi.hProcess) Started().push_back(p->pi.hProcess);
     return p;
   }
 
@@ -277,8 +367,8 @@ TEST_F(ProgramTest, RememberedCredentialsConnectByThemselvesThroughTheSystemClie
     HWND window = WindowOf(*p);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(TypeCredentials(window, L"anna", L"Secret word 1"));
-    SendMessageW(ControlOf(window, ControlId::cbSaveCred), BM_CLICK, 0, 0);
-    SendMessageW(ControlOf(window, ControlId::cbAutoConnect), BM_CLICK, 0, 0);
+    Send(ControlOf(window, ControlId::cbSaveCred), BM_CLICK, 0, 0);
+    Send(ControlOf(window, ControlId::cbAutoConnect), BM_CLICK, 0, 0);
     Press(window, ControlId::cbServer, VK_DOWN);  // the first entry point
     PostMessageW(window, WM_CLOSE, 0, 0);
     ASSERT_EQ(p->WaitExit(), 0u);
@@ -368,7 +458,7 @@ TEST_F(ProgramTest, WithoutTheDllsItLoadsLaterTheProgramRunsOnAndEachRoutineGive
   Type(ControlOf(window, ControlId::eUser), L"anna");
   Type(ControlOf(window, ControlId::ePassword), L"Secret word 1");
   ASSERT_TRUE(WaitFor([&] { return TextOf(ControlOf(window, ControlId::ePassword)).size() == 13; }));
-  SendMessageW(ControlOf(window, ControlId::cbSaveCred), BM_CLICK, 0, 0);
+  Send(ControlOf(window, ControlId::cbSaveCred), BM_CLICK, 0, 0);
   PostMessageW(ControlOf(window, ControlId::bConnect), BM_CLICK, 0, 0);
   HWND box = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (box = OwnedBox(window)) != nullptr; }));
@@ -391,7 +481,7 @@ TEST_F(ProgramTest, LogOffSavesTheSettings) {
   ASSERT_NE(window, nullptr);
   Press(window, ControlId::cbWindowSize, VK_END);  // 1920x1080
   Press(window, ControlId::cbLang, VK_DOWN);       // English
-  EXPECT_EQ(SendMessageW(ControlOf(window, ControlId::cbLang), CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Send(ControlOf(window, ControlId::cbLang), CB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(TextOf(ControlOf(window, ControlId::bConnect)), L"Connect");
   DWORD_PTR answer = 0;
   ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer));
@@ -433,14 +523,27 @@ TEST_F(ProgramTest, ALogOffWhileAnErrorBoxShowsSavesAndEnds) {
 
 // System DLLs that are not among the system's known DLLs: Windows looks for them in the program's
 // folder first, where a download lands beside the program. Wine does the same for a DLL that an
-// override sets to "native, then built-in". (version.dll cannot be tried here: Wine's own user32
-// imports it, so under that override a planted copy loads into any window program, even one that
-// imports nothing but user32. The package test sees that the program does not import it. Nor can
-// uxtheme.dll: Wine's own common controls load it by name for the window's controls.)
-constexpr const wchar_t* kPlantedNames[] = {L"winhttp", L"iphlpapi", L"bcrypt", L"crypt32", L"dwmapi"};
+// override sets to "native, then built-in". Each of these loads while the program runs: the
+// program's own first uses (HTTP, ICMP, the password's cipher and its protection) and what loads
+// on their behalf (the name lookups' DNS library).
+// Not tried here, because under that override Wine itself loads a planted copy into any window
+// program, even a bare one that imports nothing but user32: version.dll, which Wine's own user32
+// imports (the package test sees that the program does not import it); uxtheme.dll, which Wine's
+// own common controls load by name for every window's controls; msimg32.dll, which Wine's own
+// uxtheme imports, and Wine looks for a built-in DLL's imports in the program's folder too. Only
+// real Windows can judge those. Nor dwmapi.dll, which nothing loads under Wine, so that "never
+// ran" would say nothing.
+constexpr const wchar_t* kPlantedNames[] = {L"winhttp", L"iphlpapi", L"bcrypt", L"crypt32", L"dnsapi"};
 
 // A DLL planted beside the program under those names never runs: not at start, not when the window
-// shows, nor when Connect, the diagnostics and the close load what they need.
+// shows, nor when Connect, the diagnostics, the update check and the close load what they need.
+// Each of them is seen loaded, from the system folder.
+// The program loads them in a fixed order, before the start-up timer's work: a remembered password
+// deciphered at the start (the cipher's DLL), Connect at the first activation (the protection's),
+// then the diagnostics (ICMP, DNS) and the update check (HTTP). Wine's own WinHTTP may load the first
+// two by name for itself, a load that only Windows keeps to the system folder.
+// The hang this test once showed was Wine's loader assertion (above), the crashed program then held
+// open by Wine's crash debugger; scripts/with-wine.sh runs without one, so a crash ends the test.
 TEST_F(ProgramTest, DllsPlantedBesideTheProgramNeverLoad) {
   for (const wchar_t* name : kPlantedNames) std::filesystem::copy_file(PLANTED_DLL, install_ / (std::wstring(name) + L".dll"));
   const std::vector<const wchar_t*> names(std::begin(kPlantedNames), std::end(kPlantedNames));
@@ -454,24 +557,53 @@ TEST_F(ProgramTest, DllsPlantedBesideTheProgramNeverLoad) {
   ASSERT_TRUE(ran(L"winhttp")) << "the planted DLL did not load by the default search";
   std::filesystem::remove(install_ / "winhttp.dll.ran");
 
+  const auto stored = Stored();
+  const std::string enciphered = EncipherStoredPassword("Secret word 1", {BuiltInDeploymentConfig().app_guid, ""});
+  ASSERT_FALSE(enciphered.empty());
+  for (const auto& [name, value] : {std::pair{"username", "anna"}, std::pair{"password_51", enciphered.c_str()},
+                                    std::pair{"full_address", "127.0.0.1"}}) {
+    ASSERT_TRUE(stored->RegSetVal(name, std::string_view(value)));
+  }
+  ASSERT_TRUE(stored->RegSetVal("save_cred", std::int32_t{1}));
+  ASSERT_TRUE(stored->RegSetVal("auto_connect", std::int32_t{1}));
   std::filesystem::copy_file(STAND_IN_MSTSC, SystemMstsc(), std::filesystem::copy_options::overwrite_existing);
+
+  wine_assertion_expected = true;
   const auto p = Start(Executable());
   HWND window = WindowOf(*p);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(TextOf(window), L"Brannoway Remote Connector v" + Wide(PROJECT_VERSION_TEXT));
-  ASSERT_TRUE(TypeCredentials(window, L"anna", L"Secret word 1"));
-  SendMessageW(ControlOf(window, ControlId::cbSaveCred), BM_CLICK, 0, 0);
-  Press(window, ControlId::cbServer, VK_DOWN);  // the first entry point
-  PostMessageW(ControlOf(window, ControlId::bConnect), BM_CLICK, 0, 0);
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(Record()); })) << "the client was not started";
-  // The diagnostics have started pinging.
-  HWND log = ControlOf(window, ControlId::mDiag);
-  EXPECT_TRUE(WaitFor([&] { return TextOf(log).find(L"Диагностика запущена") != std::wstring::npos; }));
-  std::this_thread::sleep_for(2s);
+  const bool client_started = WaitFor([&] { return std::filesystem::exists(Record()); });
+  if (wine_asserted) GTEST_SKIP() << "Wine's loader failed its own assertion in the program";
+  EXPECT_TRUE(client_started) << "the client was not started";
+  // The diagnostics and the update check start by themselves; meanwhile every name loads.
+  for (const wchar_t* name : kPlantedNames) {
+    const std::wstring dll = std::wstring(name) + L".dll";
+    std::vector<std::filesystem::path> loaded;
+    const bool seen = WaitFor([&] { return !(loaded = LoadedAs(p->Id(), dll)).empty(); });
+    if (wine_asserted) GTEST_SKIP() << "Wine's loader failed its own assertion in the program";
+    EXPECT_TRUE(seen) << Utf8(dll) << " never loaded";
+    for (const std::filesystem::path& file : loaded) EXPECT_TRUE(InSystemFolder(file)) << Utf8(file.wstring());
+  }
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(p->WaitExit(), 0u);
-  EXPECT_FALSE(Stored()->RegGetString("password_51", "").empty()) << "the cipher ran at the close";
   for (const wchar_t* name : kPlantedNames) EXPECT_FALSE(ran(name)) << Utf8(name) << ".dll beside the program ran";
+}
+
+// The start loads no shell: the version comes from the program's own image, and nothing the first
+// window, its first activation or the start-up timer's work (diagnostics, the update check) does
+// needs the shell. It loads at the first use that does (Connect's folder, an address to open).
+TEST_F(ProgramTest, TheStartLoadsNoShell) {
+  const auto p = Start(Executable());
+  HWND window = WindowOf(*p);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(TextOf(window), L"Brannoway Remote Connector v" + Wide(PROJECT_VERSION_TEXT));
+  // The update check is the last of the start-up work.
+  EXPECT_TRUE(WaitFor([&] { return !LoadedAs(p->Id(), L"winhttp.dll").empty(); })) << "the update check never ran";
+  const std::vector<std::filesystem::path> shell = LoadedAs(p->Id(), L"shell32.dll");
+  EXPECT_TRUE(shell.empty()) << Utf8(shell.front().wstring());
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(p->WaitExit(), 0u);
 }
 
 // Another program refuses the log-off: the connector stays, whole, still the one copy.

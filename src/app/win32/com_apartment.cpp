@@ -1,11 +1,11 @@
-#include "app/win32/shell_com.h"
+#include "app/win32/com_apartment.h"
 
 #include <windows.h>
 #include <objbase.h>
 
 #include "common/delay_load_win.h"
 
-bool ComReadyForShell() {
+bool ComReadyOnThisThread() {
   // Kept for the thread's life: the UI thread's apartment ends with the process.
   thread_local const bool ready = [] {
     if (!SystemDllLoaded(L"ole32.dll")) return false;
