@@ -47,6 +47,7 @@ QWidget* MakeControl(const ControlLayout& c, QWidget* page, const LangTable& tex
     case ControlKind::Button: w = new QPushButton(Q(texts[STR_Connect]), page); break;
     case ControlKind::Memo: w = new QPlainTextEdit(page); break;
     case ControlKind::Chart: w = new QFrame(page); break;
+    case ControlKind::Mark: w = new QWidget(page); break;
   }
   w->setGeometry(c.left, c.top, c.width, c.height);
   return w;

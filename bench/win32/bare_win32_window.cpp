@@ -41,8 +41,9 @@ constexpr ControlClass kClasses[] = {
     {WC_EDITW, ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP,
      WS_EX_CLIENTEDGE},
     /* Chart */ {WC_STATICW, 0, 0},
+    /* Mark */ {WC_STATICW, 0, 0},
 };
-static_assert(std::size(kClasses) == static_cast<std::size_t>(ControlKind::Chart) + 1, "a class for every kind");
+static_assert(std::size(kClasses) == static_cast<std::size_t>(ControlKind::Mark) + 1, "a class for every kind");
 
 int Scaled(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
 

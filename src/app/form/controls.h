@@ -66,7 +66,7 @@ struct TComboBox {
     std::shared_ptr<Object> object;
     // What the list shows for the entry when that is more than its text (the entry point's figure);
     // empty: the text. Handlers read the text alone.
-    std::string row;
+    std::string row{};
 
     const std::string& Display() const { return row.empty() ? text : row; }
     bool operator==(const Item&) const = default;

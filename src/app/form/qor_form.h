@@ -67,7 +67,7 @@ struct FormServices {
   // The version resource alone: of the version record only the version is read, and the file's
   // type name would load the shell.
   std::function<TFileVersionInfo(const std::filesystem::path&)> version_info = FileVersionResource;
-  std::shared_ptr<const DiagPacing> diag_pacing;   // tests shorten the workers' pauses
+  std::shared_ptr<const DiagPacing> diag_pacing{};  // tests shorten the workers' pauses
   ProbeTiming probe_timing{};                       // and let the probes' pacing take no real time
   // The RDP service probe: for the automatic choice only when the deployment turns the fallback on,
   // and to ask an entry point whether it answers when a client's end leaves that open.
