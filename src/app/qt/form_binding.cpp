@@ -84,19 +84,16 @@ void SetFontColor(QLabel* w, std::uint32_t rgb) {
 
 // The entries' own texts (kept as each entry's data) decide the list's width, as they always have;
 // a figure shown after one changes only its row, in place, so an open list stays as it is and the
-// list grows no wider (its open part widens for the row).
+// list grows no wider (its open part widens for the row): the list measures its entries only here.
 template <typename Object>
 void SyncCombo(ConnectorWindow& window, ControlId id, const TComboBox<Object>& state) {
   auto* w = window.ControlAs<QComboBox>(id);
   bool same = w->count() == state.Count();
   for (int i = 0; same && i < state.Count(); ++i) same = w->itemData(i).toString() == Q(state.items[i].text);
   if (!same) {
-    w->setMaximumWidth(QWIDGETSIZE_MAX);
     w->clear();
     for (const auto& item : state.items) w->addItem(Q(item.text), Q(item.text));
     window.FitToText(id);
-    // Qt adjusts a list to its rows by itself a moment later; the rows' figures may not widen it.
-    w->setMaximumWidth(w->width());
   }
   for (int i = 0; i < state.Count(); ++i) {
     const QString row = Q(state.items[i].Display());
