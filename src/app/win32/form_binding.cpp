@@ -294,8 +294,8 @@ void FormBinding::SyncLists() {
           refilled = true;
         }
       } else {
-        std::size_t from = drawn.count;
-        if (drawn.generation != b.generation(form_) || count < drawn.count) {
+        std::size_t from = drawn.texts.size();
+        if (drawn.generation != b.generation(form_) || count < from) {
           SendMessageW(combo, CB_RESETCONTENT, 0, 0);
           from = 0;
           refilled = true;
@@ -304,7 +304,7 @@ void FormBinding::SyncLists() {
           SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(b.row(form_, i)).c_str()));
         }
       }
-      drawn = {b.items(form_), b.generation(form_), count, drawn.selection, {}, {}};
+      drawn = {b.items(form_), b.generation(form_), drawn.selection, {}, {}};
       for (std::size_t i = 0; i < count; ++i) {
         drawn.texts.push_back(b.text(form_, i));
         drawn.rows.push_back(b.row(form_, i));

@@ -44,7 +44,6 @@ class FormBinding {
   struct DrawnList {
     Revision items = kNotDrawn;
     Revision generation = kNotDrawn;
-    std::size_t count = 0;
     Revision selection = kNotDrawn;
     std::vector<std::string> texts;
     std::vector<std::string> rows;
